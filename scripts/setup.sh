@@ -1,0 +1,30 @@
+# Sourced by ./run and ./test: installs what a fresh Debian 12 machine lacks.
+# apt-get runs only when a package is missing, so a second call costs nothing.
+
+TW_PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  qt6-base-dev libcurl4-openssl-dev nlohmann-json3-dev libzip-dev libbrotli-dev libssl-dev
+  zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+)
+
+tw_missing_packages() {
+  local missing=()
+  for p in "${TW_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  echo "${missing[@]}"
+}
+
+tw_install_packages() {
+  local missing
+  missing=$(tw_missing_packages)
+  [ -z "$missing" ] && return 0
+  echo "Installing: $missing"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+}
+
+tw_jobs() { nproc 2>/dev/null || echo 4; }
