@@ -538,26 +538,35 @@ std::vector<std::uint8_t> GgpkArchive::ReadFileBytesAsync(const GgpkFile& file,
     return out;
 }
 
+// Names that differ only in case occur side by side in real packages ("Foo"
+// and "foo"), so a segment first takes the sub-directory of exactly that
+// name, then the others that match without regard to case, and a later
+// segment that is missing below one candidate is looked for below the next.
 GgpkDirectory* GgpkArchive::FindDirectory(std::string_view path) const {
     const std::string normalized = NormalizeGgpkPath(path);
-    std::shared_lock lock(treeMutex_);
-    GgpkDirectory* dir = root_.get();
-    std::size_t start = 0;
-    while (start <= normalized.size() && dir != nullptr) {
+    std::vector<std::string_view> segments;
+    for (std::size_t start = 0; start < normalized.size();) {
         const std::size_t slash = std::min(normalized.find('/', start), normalized.size());
-        const std::string segment = FoldCase(std::string_view(normalized).substr(start, slash - start));
+        if (slash > start) segments.push_back(std::string_view(normalized).substr(start, slash - start));
         start = slash + 1;
-        if (segment.empty()) continue;
-        GgpkDirectory* next = nullptr;
-        for (const auto& sub : dir->directories_) {
-            if (FoldCase(sub->name_) == segment) {
-                next = sub.get();
-                break;
+    }
+    std::vector<std::string> folded;
+    for (const auto segment : segments) folded.push_back(FoldCase(segment));
+
+    std::shared_lock lock(treeMutex_);
+    std::function<GgpkDirectory*(GgpkDirectory*, std::size_t)> descend =
+        [&](GgpkDirectory* dir, std::size_t i) -> GgpkDirectory* {
+        if (i == segments.size()) return dir;
+        for (const bool exact : {true, false}) {
+            for (const auto& sub : dir->directories_) {
+                const bool same = sub->name_ == segments[i];
+                if (exact ? !same : (same || FoldCase(sub->name_) != folded[i])) continue;
+                if (GgpkDirectory* found = descend(sub.get(), i + 1)) return found;
             }
         }
-        dir = next;
-    }
-    return dir;
+        return nullptr;
+    };
+    return descend(root_.get(), 0);
 }
 
 }  // namespace VuVereZaz

@@ -172,8 +172,8 @@ public:
     GgpkFile* AddOrReplaceFileAsync(std::string_view path, std::span<const std::uint8_t> content,
                                     std::stop_token token = {});
 
-    // Empty path: the root. Segments match the first sub-directory of that
-    // name without regard to case. Null when absent.
+    // Empty path: the root. Each segment matches a sub-directory of that name,
+    // exact case first, else without regard to case. Null when absent.
     GgpkDirectory* FindDirectory(std::string_view path) const;
 
     static std::uint32_t MurmurHash2(std::span<const std::uint8_t> data, std::uint32_t seed);
