@@ -446,14 +446,17 @@ void GgpkArchive::ReadTree(bool bundlesOnly) {
     const auto entries = walk.ReadEntries(rootRecord);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::int64_t childOffset = entries[i].Offset;
-        if (childOffset < 0 || childOffset > reader.FileLength() - 8) continue;
+        const std::int64_t entryPosition = rootRecord.FirstEntryPosition + 12 * std::int64_t(i) + 4;
+        if (childOffset < 0 || childOffset > reader.FileLength() - 8)
+            Throw(ErrorKind::InvalidData, "GGPK directory entry at 0x" + GgpkOffsetHex(entryPosition) +
+                                              " points outside the file (0x" +
+                                              GgpkOffsetHex(childOffset) + ").");
         const auto child = reader.ReadRecordHeader(childOffset);
         if (!TagIs(child.Tag, "PDIR")) continue;
         const auto head = walk.ReadDirectoryHead(childOffset, true);
         if (FoldCase(head.Name.Name) != "bundles2") continue;
         if (!walk.visited.insert(childOffset).second)
             Throw(ErrorKind::InvalidData, "GGPK root lists itself as its Bundles2 directory.");
-        const std::int64_t entryPosition = rootRecord.FirstEntryPosition + 12 * std::int64_t(i) + 4;
         auto sub = makeDirectory(head, childOffset, root_.get(), entryPosition);
         readChildren(*sub, head, 2);
         root_->directories_.push_back(std::move(sub));
