@@ -147,6 +147,19 @@ struct DecodedName {
 
 DecodedName DecodeName(std::span<const std::uint8_t> bytes, std::size_t charSize) {
     DecodedName out;
+    // Game names are nearly all ASCII: take those without a decoding pass.
+    bool ascii = true;
+    out.Name.resize(bytes.size() / charSize);
+    for (std::size_t i = 0, j = 0; j < out.Name.size(); i += charSize, ++j) {
+        std::uint32_t unit = bytes[i] | (std::uint32_t(bytes[i + 1]) << 8);
+        if (charSize == 4) unit |= (std::uint32_t(bytes[i + 2]) << 16) | (std::uint32_t(bytes[i + 3]) << 24);
+        if (unit >= 0x80) {
+            ascii = false;
+            break;
+        }
+        out.Name[j] = char(unit);
+    }
+    if (ascii) return out;
     bool lossless = true;
     if (charSize == 4) {
         std::u32string units(bytes.size() / 4, U'\0');
