@@ -63,6 +63,7 @@ TEST(GgpkHostile, LoopsAndSharedDirectoriesAreInvalidData) {
         {"directory lists the root", "a/b/e.txt", ""},
         {"root lists itself", "Bundles2", ""},
         {"directory listed twice", "a/d.txt", "a/b"},
+        {"file listed twice", "a/d.txt", "a/b/c.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,6 +137,10 @@ TEST(GgpkHostile, NestingHasALimit) {
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->Kind(), ErrorKind::InvalidData);
     EXPECT_NE(e->Message().find("nested deeper"), std::string::npos);
+
+    const auto longName = OpenBytes(GgpkBuilder().AddFile(std::string(3000, 'n') + "/" + std::string(3000, 'f'), "f").Build().Bytes);
+    ASSERT_TRUE(longName.has_value());
+    EXPECT_EQ(longName->Kind(), ErrorKind::InvalidData);
 
     std::string fine = "d";
     for (int i = 0; i < 100; ++i) fine += "/d";
