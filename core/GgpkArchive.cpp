@@ -561,12 +561,20 @@ GgpkFile* GgpkArchive::TryGetFile(std::string_view path) const {
 
 std::vector<std::uint8_t> GgpkArchive::ReadFileBytesAsync(const GgpkFile& file,
                                                           std::stop_token token) const {
-    return ReadFileBytesAsync(file, 0, file.DataLength(), std::move(token));
+    // The length is taken with the offset, in one snapshot: a writer may
+    // move the content in between.
+    return ReadRange(file, 0, 0, true, token);
 }
 
 std::vector<std::uint8_t> GgpkArchive::ReadFileBytesAsync(const GgpkFile& file,
                                                           std::int64_t offset, std::int64_t length,
                                                           std::stop_token token) const {
+    return ReadRange(file, offset, length, false, token);
+}
+
+std::vector<std::uint8_t> GgpkArchive::ReadRange(const GgpkFile& file, std::int64_t offset,
+                                                 std::int64_t length, bool whole,
+                                                 const std::stop_token& token) const {
     if (offset < 0)
         Throw(ErrorKind::ArgumentOutOfRange,
               "offset ('" + std::to_string(offset) + "') must be a non-negative value.", "offset");
@@ -582,6 +590,7 @@ std::vector<std::uint8_t> GgpkArchive::ReadFileBytesAsync(const GgpkFile& file,
         dataOffset = file.dataOffset_;
         dataLength = file.dataLength_;
     }
+    if (whole) length = dataLength;
     if (offset > dataLength || length > dataLength - offset)
         Throw(ErrorKind::ArgumentOutOfRange,
               "offset + length ('" + std::to_string(offset + length) +

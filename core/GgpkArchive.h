@@ -202,6 +202,9 @@ private:
     std::string EncodeName(std::string_view name, std::string_view rawName) const;
     std::string WriteName(std::string_view name) const;
 
+    std::vector<std::uint8_t> ReadRange(const GgpkFile& file, std::int64_t offset,
+                                        std::int64_t length, bool whole,
+                                        const std::stop_token& token) const;
     void CheckWritable(const char* action) const;
     void ReplaceLocked(GgpkFile& file, std::span<const std::uint8_t> content,
                        bool allowZeroPadding);
