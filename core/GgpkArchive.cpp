@@ -391,6 +391,7 @@ std::unique_ptr<GgpkArchive> GgpkArchive::Open(std::string_view path, bool writa
                                      "' because another writer has it open.");
         Throw(ErrorKind::IO, "Could not lock '" + pathText + "': " + ErrnoText(error));
     }
+    archive->bundlesOnly_ = bundlesOnly;
     archive->ReadTree(bundlesOnly);
     return archive;  // a failure above closes the file with the archive
 }

@@ -165,7 +165,8 @@ public:
     void ReplaceFileBytesAsync(GgpkFile* file, std::span<const std::uint8_t> content,
                                bool allowZeroPadding, std::stop_token token = {});
     // Adds a file (or replaces the one of that path) and rewrites the directory
-    // records from its directory up to the root.
+    // records from its directory up to the root. Adding needs the whole tree
+    // loaded (not bundlesOnly); replacing does not.
     GgpkFile* AddFileToDirectoryAsync(std::string_view directoryPath, std::string_view fileName,
                                       std::span<const std::uint8_t> content,
                                       std::stop_token token = {});
@@ -224,6 +225,7 @@ private:
     std::string path_;
     int fd_ = -1;
     bool writable_ = false;
+    bool bundlesOnly_ = false;
     GgpkHeader header_{};
     std::unique_ptr<GgpkDirectory> root_;
     // Folded path (FoldCase) to file.

@@ -291,6 +291,12 @@ GgpkFile* GgpkArchive::AddFileToDirectoryAsync(std::string_view directoryPath,
             ReplaceLocked(*existing, content, false);
             return existing;
         }
+        // The root record is rewritten from the loaded tree: with only
+        // Bundles2 loaded, every other root entry would be dropped.
+        if (bundlesOnly_)
+            Throw(ErrorKind::InvalidOperation,
+                  "GGPK archive was opened with its Bundles2 directory only. Reopen it with the "
+                  "whole tree before adding files.");
         return AddLocked(*directory, fileName, content);
     });
 }

@@ -201,6 +201,21 @@ TEST(GgpkWrite, AddingAnExistingPathReplacesThatFile) {
     EXPECT_EQ(p.Reread(), p.expected);
 }
 
+TEST(GgpkWrite, ABundles2OnlyArchiveReplacesButDoesNotAdd) {
+    Package p(Sample());
+    {
+        auto archive = p.OpenWritable(true);
+        // An existing path is a replacement, which needs no root rewrite.
+        archive->AddOrReplaceFileAsync("bundles2/_.index.bin", Bytes("replaced index"));
+        const auto e = Failure([&] { archive->AddOrReplaceFileAsync("Bundles2/new.bin", Bytes("n")); });
+        EXPECT_EQ(e.Kind(), ErrorKind::InvalidOperation);
+        EXPECT_NE(e.Message().find("whole tree"), std::string::npos);
+        EXPECT_NO_THROW(archive->AddOrReplaceFileAsync("Bundles2/_.index.bin", Bytes("again")));
+    }
+    p.expected["Bundles2/_.index.bin"] = Bytes("again");
+    EXPECT_EQ(p.Reread(), p.expected);
+}
+
 TEST(GgpkWrite, SiblingsDifferingInCaseAreKeptApart) {
     GgpkBuilder b;
     b.AddFile("Data/Foo/x.txt", "x").AddFile("Data/foo/sub/y.txt", "y").AddFile("Data/foo/z.txt", "z");
