@@ -207,6 +207,9 @@ private:
                                         std::int64_t length, bool whole,
                                         const std::stop_token& token) const;
     void CheckWritable(const char* action) const;
+    // One write operation under the stream lock; see GgpkWriter.cpp.
+    template <typename Body>
+    auto RunWrite(Body&& body) -> decltype(body());
     void ReplaceLocked(GgpkFile& file, std::span<const std::uint8_t> content,
                        bool allowZeroPadding);
     GgpkFile* AddLocked(GgpkDirectory& directory, std::string_view fileName,
@@ -237,6 +240,7 @@ private:
     std::mutex writeMutex_;
     std::function<void(std::size_t)> writeHook_;
     std::size_t writeIndex_ = 0;
+    std::uint64_t bytesWritten_ = 0;
     // Set when a write failed part-way; the in-memory tree may no longer match
     // what the file's live records point at, so further writes are refused.
     std::string failedWrite_;

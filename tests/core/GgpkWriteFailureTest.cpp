@@ -78,7 +78,10 @@ TEST(GgpkWriteFailure, EveryFailedStepLeavesOldOrNewContent) {
                     EXPECT_EQ(e.Kind(), ErrorKind::IO);
                     // Part of the write reached the file: this archive no longer
                     // vouches for its records and refuses to build on them.
-                    if (failAt > 0) {
+                    if (failAt == 0) {
+                        SCOPED_TRACE("nothing was written");
+                        EXPECT_EQ(twtest::ReadGgpkFiles(path), before);
+                    } else {
                         try {
                             op.write(*archive);
                             ADD_FAILURE() << "a write after a failed one went through";
