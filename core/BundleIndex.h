@@ -75,6 +75,16 @@ public:
     static std::unique_ptr<BundleIndex> Open(const std::string& indexPath,
                                              std::shared_ptr<OodleCodec> codec);
 
+    // The index stored in an open package; bundles are read from its
+    // "Bundles2" folder, so the archive must outlive the reads.
+    static std::unique_ptr<BundleIndex> OpenFromGgpkAsync(const GgpkArchive& archive,
+                                                          std::shared_ptr<OodleCodec> codec,
+                                                          std::string_view bundlePathPrefix = {},
+                                                          std::stop_token token = {},
+                                                          const IndexDiagnostics& indexDiagnostics = {},
+                                                          const BundleIndex* pathSource = nullptr,
+                                                          bool parseDirectoryPaths = true);
+
     // --- the model -------------------------------------------------------------
     BundleFilesByHash& FilesByHash() noexcept { return filesByHash_; }
     const BundleFilesByHash& FilesByHash() const noexcept { return filesByHash_; }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/BundleIndex.h"
+#include "core/GgpkArchive.h"
 #include "core/Hash.h"
 #include "core/RangeChecks.h"
 #include "core/TwError.h"
@@ -186,6 +187,18 @@ std::unique_ptr<BundleIndex> BundleIndex::Open(const std::string& indexPath,
     if (ec) full = indexPath;
     auto bytes = ReadWholeFile(full);
     return Load(std::move(bytes), std::move(codec), LooseBundleSource(full.parent_path()));
+}
+
+std::unique_ptr<BundleIndex> BundleIndex::OpenFromGgpkAsync(
+    const GgpkArchive& archive, std::shared_ptr<OodleCodec> codec, std::string_view bundlePathPrefix,
+    std::stop_token token, const IndexDiagnostics& indexDiagnostics, const BundleIndex* pathSource,
+    bool parseDirectoryPaths) {
+    const GgpkFile* file = archive.TryGetFile("Bundles2/_.index.bin");
+    if (file == nullptr)
+        Throw(ErrorKind::FileNotFound, "Could not find Bundles2/_.index.bin in GGPK.");
+    auto bytes = archive.ReadFileBytesAsync(*file, token);
+    return Load(std::move(bytes), std::move(codec), GgpkBundleSource(archive), bundlePathPrefix,
+                indexDiagnostics, pathSource, parseDirectoryPaths);
 }
 
 std::int32_t BundleIndex::ParseDirectoryPaths(std::string_view bundlePathPrefix) {

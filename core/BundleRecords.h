@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/GameEntries.h"
+
 namespace VuVereZaz {
 
 class BundleIndex;
@@ -22,7 +24,7 @@ struct BundleRecord {
     std::vector<BundleFile*> Files;
 };
 
-class BundleFile {
+class BundleFile : public IGameFile {
 public:
     BundleIndex* Owner = nullptr;
     BundleRecord* Bundle = nullptr;
@@ -48,7 +50,7 @@ private:
 };
 
 // The directory abstraction of the index; only the empty root is ever built.
-struct BundleDirectory {
+struct BundleDirectory : IGameDirectory {
     std::string Name;
     std::string Path;
     std::vector<BundleDirectory*> Directories;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/AsciiCase.h"
+#include "core/GgpkArchive.h"
 #include "core/TwError.h"
 
 namespace fs = std::filesystem;
@@ -128,6 +129,17 @@ std::vector<std::uint8_t> LooseBundleSource::operator()(const std::string& bundl
         current = std::move(*found);
     }
     return ReadWholeFile(current);
+}
+
+std::vector<std::uint8_t> GgpkBundleSource::operator()(const std::string& bundlePath,
+                                                       std::stop_token token) const {
+    ThrowIfCancelled(token);
+    ValidateBundleName(bundlePath);
+    const std::string path = "Bundles2/" + bundlePath;
+    const GgpkFile* file = archive_->TryGetFile(path);
+    if (file == nullptr)
+        Throw(ErrorKind::FileNotFound, "Could not find bundle in GGPK. File name: '" + path + "'.");
+    return archive_->ReadFileBytesAsync(*file, token);
 }
 
 }  // namespace VuVereZaz

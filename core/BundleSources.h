@@ -41,4 +41,20 @@ private:
     std::filesystem::path baseFolder_;
 };
 
+class GgpkArchive;
+
+// Bundles stored under "Bundles2" in the package. The archive must stay open
+// while the index reads through this source; after reopening the package the
+// session points the index at a new source.
+class GgpkBundleSource {
+public:
+    explicit GgpkBundleSource(const GgpkArchive& archive) : archive_(&archive) {}
+
+    std::vector<std::uint8_t> operator()(const std::string& bundlePath,
+                                         std::stop_token token) const;
+
+private:
+    const GgpkArchive* archive_;
+};
+
 }  // namespace VuVereZaz

@@ -9,6 +9,8 @@
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/Failures.h"
 #include "tests/support/Files.h"
+#include "tests/support/GgpkBuilder.h"
+#include "core/GgpkArchive.h"
 
 using namespace VuVereZaz;
 using twtest::BundleIndexBuilder;
@@ -325,6 +327,60 @@ TEST_F(BundleReadTest, ParallelGroupedReadsMatchSingleReadsOverManyBundles) {
         ASSERT_EQ(seen.size(), paths.size());
         for (const auto& path : paths) EXPECT_EQ(seen[path], index->ReadFileBytesAsync(*index->TryGetFile(path))) << path;
     }
+}
+
+}  // namespace
+
+namespace {
+
+class PackageBundleTest : public BundleReadTest {
+protected:
+    // A package holding the builder's index and bundles under Bundles2, plus an unrelated file.
+    std::unique_ptr<GgpkArchive> Package(const BundleIndexBuilder& b, bool withIndex = true,
+                                         const std::string& dropBundle = {}) {
+        twtest::GgpkBuilder g;
+        g.AddFile("Art/readme.txt", std::string("not a bundle"));
+        for (const auto& name : b.BundleNames())
+            if (name != dropBundle) g.AddFile("Bundles2/" + name + ".bundle.bin", b.BundleBytes(name, *codec));
+        if (withIndex) g.AddFile("Bundles2/_.index.bin", b.IndexFile(*codec));
+        g.WriteTo(dir / "Content.ggpk");
+        return GgpkArchive::Open((dir / "Content.ggpk").string(), false, false);
+    }
+};
+
+TEST_F(PackageBundleTest, ReadsFilesFromBundlesInsideThePackage) {
+    BundleIndexBuilder b;
+    b.Add("Folders/data", "data/a.dat", Filled(262145, 1)).Add("Folders/art", "art/b.dds", Filled(40, 2));
+    auto archive = Package(b);
+    std::vector<std::string> stages;
+    auto index = BundleIndex::OpenFromGgpkAsync(*archive, codec, {}, {}, [&](std::string_view s, auto) {
+        stages.emplace_back(s);
+    });
+    EXPECT_EQ(stages.size(), 5u);
+    EXPECT_EQ(index->ReadFileBytesAsync(File(*index, "data/a.dat")), Filled(262145, 1));
+    EXPECT_EQ(index->ReadFileBytesAsync(File(*index, "art/b.dds")), Filled(40, 2));
+}
+
+TEST_F(PackageBundleTest, MissingIndexOrBundleNamesWhatIsMissing) {
+    BundleIndexBuilder b;
+    b.Add("Folders/data", "data/a.dat", Filled(5, 1)).Add("Folders/gone", "data/b.dat", Filled(5, 2));
+    {
+        auto archive = Package(b, false);
+        const auto e = FailureOf([&] { BundleIndex::OpenFromGgpkAsync(*archive, codec); });
+        EXPECT_EQ(e.Kind(), ErrorKind::FileNotFound);
+        EXPECT_EQ(e.Message(), "Could not find Bundles2/_.index.bin in GGPK.");
+    }
+    auto archive = Package(b, true, "Folders/gone");
+    auto index = BundleIndex::OpenFromGgpkAsync(*archive, codec);
+    EXPECT_EQ(index->ReadFileBytesAsync(File(*index, "data/a.dat")), Filled(5, 1));
+    const auto e = FailureOf([&] { index->ReadFileBytesAsync(File(*index, "data/b.dat")); });
+    EXPECT_TRUE(ChainHas(e, ErrorKind::FileNotFound, "Could not find bundle in GGPK"));
+    EXPECT_NE(e.Message().find("Bundles2/Folders/gone.bundle.bin"), std::string::npos) << e.Message();
+
+    // A package that is reopened is read through a new source.
+    archive = Package(b);
+    index->SetBundleResolver(GgpkBundleSource(*archive));
+    EXPECT_EQ(index->ReadFileBytesAsync(File(*index, "data/b.dat")), Filled(5, 2));
 }
 
 }  // namespace
