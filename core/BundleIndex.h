@@ -147,6 +147,7 @@ private:
     struct Loader;
 
     std::string_view StorePath(std::string_view path) { return paths_.Store(path); }
+    void AssignPath(BundleFile& file, std::string_view path, std::uint64_t byPathKey);
     std::int32_t ParseDirectoryPaths(std::string_view bundlePathPrefix);
     void CopyDirectoryPaths(const BundleIndex& source);
 
