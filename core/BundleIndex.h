@@ -97,7 +97,7 @@ public:
     const BundleDirectory& Root() const noexcept { return root_; }
     std::int32_t PathParseFailures() const noexcept { return pathParseFailures_; }
 
-    // Every resolved path in index order (as stored: the first spelling of a path).
+    // Every resolved path in index order, as the record it maps to holds it.
     BundleFilePathsView FilePaths() const { return BundleFilePathsView(filesByPath_); }
     // Every file record in index order, one per path hash.
     BundleFilesView Files() const { return BundleFilesView(filesByHash_); }
