@@ -223,6 +223,11 @@ void GgpkArchive::ReplaceLocked(GgpkFile& file, std::span<const std::uint8_t> co
     if (file.dataOffset_ - file.offset_ > INT32_MAX) ThrowOverflow();
 
     if (length == file.dataLength_ || (allowZeroPadding && length < file.dataLength_)) {
+        // A damaged record may claim more bytes than the package holds; writing
+        // it in place would grow the package by whatever it claims.
+        if (file.dataOffset_ + file.dataLength_ > FileEnd())
+            Throw(ErrorKind::InvalidData, "GGPK file " + file.path_ +
+                                              " runs past the end of the package and cannot be rewritten in place.");
         std::vector<std::uint8_t> padded;
         std::span<const std::uint8_t> body = content;
         if (length < file.dataLength_) {

@@ -6,6 +6,7 @@
 
 #include "core/GgpkArchive.h"
 #include "core/TwError.h"
+#include "tests/support/Failures.h"
 #include "tests/support/Files.h"
 #include "tests/support/GgpkBuilder.h"
 
@@ -107,6 +108,31 @@ TEST(GgpkHostile, CountsAndLengthsMustFitTheirRecordAndTheFile) {
         const auto e = OpenBytes(bytes);
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->Kind(), ErrorKind::InvalidData) << e->FullText();
+    }
+}
+
+// Found by the package fuzz target: a record length enlarged to 2 GiB made a
+// padded in-place replace write 2 GiB of zeros behind a 40 KB package.
+TEST(GgpkHostile, InPlaceReplaceOfARecordPastTheEndIsRefused) {
+    const auto base = Sample();
+    const std::int64_t d = base.RecordOffsets.at("a/d.txt");
+    for (const std::uint32_t claimed : {0x7FFFFF00u, 4096u}) {
+        SCOPED_TRACE(claimed);
+        auto bytes = base.Bytes;
+        Put32(bytes, d, claimed);
+        twtest::TempDir dir;
+        twtest::WriteFile(dir / "p.ggpk", bytes);
+        auto archive = GgpkArchive::Open((dir / "p.ggpk").string(), true, false);
+        GgpkFile* file = archive->TryGetFile("a/d.txt");
+        ASSERT_NE(file, nullptr);
+        for (const bool padded : {true, false}) {
+            const std::vector<std::uint8_t> content(padded ? 1 : std::size_t(file->DataLength()), 0x41);
+            if (content.size() > (1u << 20)) continue;
+            const auto e = twtest::FailureOf([&] { archive->ReplaceFileBytesAsync(file, content, padded); });
+            EXPECT_EQ(e.Kind(), ErrorKind::InvalidData) << e.FullText();
+        }
+        archive.reset();
+        EXPECT_EQ(twtest::ReadFile(dir / "p.ggpk"), bytes);
     }
 }
 
