@@ -12,7 +12,7 @@ constexpr std::size_t kHalfSize = 0x10000;
 constexpr std::size_t kStreamHeadBytes = 8;  // stored verbatim at the head of the first table
 // Far offsets stay in the 3-byte form.
 constexpr std::size_t kMaxDistance = 0xBF0000;
-constexpr int kChainDepth = 24;
+constexpr int kChainDepth = 64;
 constexpr std::uint32_t kNiceLength = 128;
 // A sub-chunk this small is written raw: a table would not pay.
 constexpr std::size_t kMinLzSubChunk = 32;
@@ -29,11 +29,14 @@ constexpr std::uint32_t kMaxShortFarMatch = 28;
 constexpr std::uint8_t kReuseOffsetFlag = 0x80;
 constexpr std::uint32_t kInitialRecentOffset = 8;
 
-// Price model in bits, for choosing between matches and literals.
-constexpr int kLiteralBits = 6;
-constexpr int kCommandBits = 6;
+// Price model in bits, for choosing between matches and literals, tuned on
+// the xml vector (codec_encode_bench): literals and commands are Huffman
+// coded, offsets are raw (a far one costs a little more than its 3 bytes
+// as it also ends the literal run in a command of its own).
+constexpr int kLiteralBits = 5;
+constexpr int kCommandBits = 8;
 constexpr int kNearOffsetBits = 16;
-constexpr int kFarOffsetBits = 24;
+constexpr int kFarOffsetBits = 26;
 constexpr int kMinHashMatch = 4;
 
 struct Choice {
@@ -185,7 +188,7 @@ void MermaidEncoder::ParseHalf(std::size_t start, std::size_t end, int half, std
         // Lazy evaluation: a better match one byte on is worth a literal.
         for (int step = 0; step < 2 && best.length < kNiceLength && pos + 1 + kMinHashMatch <= end; ++step) {
             const Choice next = evaluate(pos + 1);
-            if (next.value <= best.value + kLiteralBits / 2) break;
+            if (next.length == 0 || next.value <= best.value) break;
             best = next;
             ++pos;
         }

@@ -31,6 +31,25 @@ Bytes Periodic(std::size_t n, std::size_t period) {
     return b;
 }
 
+// Random runs with copies of earlier stretches at near and far distances:
+// long literal runs, near, far and long matches in one stream.
+Bytes Patchwork(std::size_t n, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes b;
+    b.reserve(n);
+    while (b.size() < n) {
+        const std::size_t literals = rng() % 300;
+        for (std::size_t i = 0; i < literals; ++i) b.push_back(std::uint8_t(rng()));
+        if (b.size() < 1000) continue;
+        const std::size_t reach = rng() % 2 ? 60'000 : b.size();
+        const std::size_t distance = 8 + rng() % std::min(reach, b.size() - 8);
+        const std::size_t length = rng() % 4 == 0 ? 100 + rng() % 2000 : 3 + rng() % 40;
+        for (std::size_t i = 0; i < length; ++i) b.push_back(b[b.size() - distance]);
+    }
+    b.resize(n);
+    return b;
+}
+
 // Text from a small vocabulary, UTF-16LE as the game stores its strings.
 Bytes Utf16Text(std::size_t characters, std::uint32_t seed) {
     static const char* const kWords[] = {"the",   "flask", "of",     "life",  "recovers", "mana",
@@ -88,6 +107,7 @@ std::vector<Input> RoundTripInputs() {
         {"random 600000", RandomBytes(600'000, 1)},
         {"constant 600000", Bytes(600'000, 0x41)},
         {"utf16 text", Utf16Text(200'000, 2)},
+        {"patchwork 1 MiB", Patchwork(0x100000, 3)},
     };
     for (std::size_t period : {1, 2, 3, 5, 7, 9})
         inputs.push_back({"period " + std::to_string(period), Periodic(70'000, period)});
