@@ -50,6 +50,18 @@ Bytes Patchwork(std::size_t n, std::uint32_t seed) {
     return b;
 }
 
+// Bytes with halving frequencies in random order: a plain Huffman code
+// would need codes longer than the format's 11 bits.
+Bytes SkewedBytes(std::size_t n, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes b(n);
+    for (auto& x : b) {
+        std::uint32_t r = rng() | 0x80000000u;
+        x = std::uint8_t(__builtin_ctz(r) * 7);
+    }
+    return b;
+}
+
 // Text from a small vocabulary, UTF-16LE as the game stores its strings.
 Bytes Utf16Text(std::size_t characters, std::uint32_t seed) {
     static const char* const kWords[] = {"the",   "flask", "of",     "life",  "recovers", "mana",
@@ -108,6 +120,7 @@ std::vector<Input> RoundTripInputs() {
         {"constant 600000", Bytes(600'000, 0x41)},
         {"utf16 text", Utf16Text(200'000, 2)},
         {"patchwork 1 MiB", Patchwork(0x100000, 3)},
+        {"skewed bytes", SkewedBytes(300'000, 4)},
     };
     for (std::size_t period : {1, 2, 3, 5, 7, 9})
         inputs.push_back({"period " + std::to_string(period), Periodic(70'000, period)});
