@@ -7,7 +7,6 @@
 namespace codec::detail {
 namespace {
 
-constexpr std::uint32_t kTypeHuffman = 2;
 // Below this many bytes a code-length header never pays.
 constexpr std::size_t kMinHuffmanArray = 32;
 
@@ -44,9 +43,9 @@ void AppendByteArray(std::span<const std::uint8_t> data, std::vector<std::uint8_
         // Pays only when payload and its (at most 5-byte) header beat the stored form.
         const std::size_t stored = StoredArraySize(n);
         const auto payload = EncodeHuffmanPayload(data, std::min(n, stored - 5));
-        if (!payload.empty()) {
-            AppendCodedHeader(kTypeHuffman, payload.size(), n, out);
-            out.insert(out.end(), payload.begin(), payload.end());
+        if (!payload.bytes.empty()) {
+            AppendCodedHeader(payload.type, payload.bytes.size(), n, out);
+            out.insert(out.end(), payload.bytes.begin(), payload.bytes.end());
             return;
         }
     }

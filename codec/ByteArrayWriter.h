@@ -14,7 +14,7 @@ namespace codec::detail {
 inline std::size_t StoredArraySize(std::size_t n) { return n + (n <= 0xFFF ? 2 : 3); }
 
 // Appends `data` (at most 256 KiB) as one byte array to out: Huffman-coded
-// (one part) where it pays, else stored.
+// where it pays, else stored.
 void AppendByteArray(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out);
 
 // Appends `data` stored.

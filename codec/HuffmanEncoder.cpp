@@ -156,6 +156,37 @@ std::vector<std::uint8_t> CodeLengthHeader(const std::array<std::uint8_t, 256>& 
     return best;
 }
 
+// One part: LE u16 size of stream A, then A and B forward and C backward.
+// Symbols go round-robin to A, C, B. False when A outgrows its 16-bit size.
+bool AppendTriple(std::span<const std::uint8_t> data, const std::array<Code, 256>& codes,
+                  std::vector<std::uint8_t>& out) {
+    LsbBitWriter streams[3];
+    const std::size_t n = data.size();
+    for (auto& s : streams) s.Reserve(n / 3 + 8);
+    std::size_t i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const Code a = codes[data[i]];
+        const Code c = codes[data[i + 1]];
+        const Code b = codes[data[i + 2]];
+        streams[0].Write(a.bits, a.length);
+        streams[2].Write(c.bits, c.length);
+        streams[1].Write(b.bits, b.length);
+    }
+    static constexpr int kOrder[3] = {0, 2, 1};
+    for (int k = 0; i < n; ++i, ++k) streams[kOrder[k]].Write(codes[data[i]].bits, codes[data[i]].length);
+
+    const auto& a = streams[0].Finish();
+    const auto& b = streams[1].Finish();
+    const auto& c = streams[2].Finish();
+    if (a.size() > 0xFFFF) return false;
+    out.push_back(std::uint8_t(a.size()));
+    out.push_back(std::uint8_t(a.size() >> 8));
+    out.insert(out.end(), a.begin(), a.end());
+    out.insert(out.end(), b.begin(), b.end());
+    out.insert(out.end(), c.rbegin(), c.rend());
+    return true;
+}
+
 }  // namespace
 
 std::array<std::uint8_t, 256> BuildCodeLengths(const Histogram& counts) {
@@ -179,45 +210,39 @@ std::array<std::uint8_t, 256> BuildCodeLengths(const Histogram& counts) {
     }
 }
 
-std::vector<std::uint8_t> EncodeHuffmanPayload(std::span<const std::uint8_t> data, std::size_t limit) {
+HuffmanPayload EncodeHuffmanPayload(std::span<const std::uint8_t> data, std::size_t limit) {
     Histogram counts{};
     for (std::uint8_t b : data) ++counts[b];
     const auto lengths = BuildCodeLengths(counts);
 
     std::uint64_t totalBits = 0;
     for (int s = 0; s < 256; ++s) totalBits += std::uint64_t(counts[s]) * lengths[s];
-    std::vector<std::uint8_t> out = CodeLengthHeader(lengths);
-    // Header, split, three streams padded to bytes.
+    HuffmanPayload payload;
+    payload.bytes = CodeLengthHeader(lengths);
+    auto& out = payload.bytes;
+    // Header, splits, streams padded to bytes.
     if (out.size() + 2 + totalBits / 8 + 3 >= limit) return {};
 
     const auto codes = CanonicalCodes(lengths);
-    // Symbols go round-robin to stream A (forward), C (backward), B (forward).
-    LsbBitWriter streams[3];
-    for (auto& s : streams) s.Reserve(std::size_t(totalBits / 24 + 8));
-    const std::size_t n = data.size();
-    std::size_t i = 0;
-    for (; i + 3 <= n; i += 3) {
-        const Code a = codes[data[i]];
-        const Code c = codes[data[i + 1]];
-        const Code b = codes[data[i + 2]];
-        streams[0].Write(a.bits, a.length);
-        streams[2].Write(c.bits, c.length);
-        streams[1].Write(b.bits, b.length);
+    bool fits = true;
+    if (data.size() < kTwoHalvesFrom) {
+        payload.type = kHuffmanOnePart;
+        fits = AppendTriple(data, codes, out);
+    } else {
+        // Two halves, the second one's offset first: twice the decoder's streams.
+        payload.type = kHuffmanTwoHalves;
+        const std::size_t firstHalf = (data.size() + 1) / 2;
+        const std::size_t at = out.size();
+        out.insert(out.end(), 3, 0);
+        fits = AppendTriple(data.first(firstHalf), codes, out);
+        const std::size_t second = out.size() - at - 3;
+        out[at] = std::uint8_t(second);
+        out[at + 1] = std::uint8_t(second >> 8);
+        out[at + 2] = std::uint8_t(second >> 16);
+        fits = fits && AppendTriple(data.subspan(firstHalf), codes, out);
     }
-    static constexpr int kOrder[3] = {0, 2, 1};
-    for (int k = 0; i < n; ++i, ++k) streams[kOrder[k]].Write(codes[data[i]].bits, codes[data[i]].length);
-
-    const auto& a = streams[0].Finish();
-    const auto& b = streams[1].Finish();
-    const auto& c = streams[2].Finish();
-    if (a.size() > 0xFFFF) return {};
-    out.push_back(std::uint8_t(a.size()));
-    out.push_back(std::uint8_t(a.size() >> 8));
-    out.insert(out.end(), a.begin(), a.end());
-    out.insert(out.end(), b.begin(), b.end());
-    out.insert(out.end(), c.rbegin(), c.rend());
-    if (out.size() >= limit) return {};
-    return out;
+    if (!fits || out.size() >= limit) return {};
+    return payload;
 }
 
 }  // namespace codec::detail

@@ -70,12 +70,12 @@ TEST(HuffmanEncoder, PayloadIsDroppedWhenItDoesNotPay) {
     std::vector<std::uint8_t> random(4096);
     std::uint32_t x = 12345;
     for (auto& b : random) b = std::uint8_t((x = x * 1103515245u + 12345u) >> 16);
-    EXPECT_TRUE(codec::detail::EncodeHuffmanPayload(random, random.size()).empty());
+    EXPECT_TRUE(codec::detail::EncodeHuffmanPayload(random, random.size()).bytes.empty());
 
     const std::vector<std::uint8_t> text(4096, 'e');
     const auto payload = codec::detail::EncodeHuffmanPayload(text, text.size());
-    ASSERT_FALSE(payload.empty());
-    EXPECT_LT(payload.size(), 4096u / 8 + 16);
+    ASSERT_FALSE(payload.bytes.empty());
+    EXPECT_LT(payload.bytes.size(), 4096u / 8 + 16);
 }
 
 }  // namespace
