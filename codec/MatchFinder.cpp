@@ -32,12 +32,13 @@ std::size_t CeilPow2(std::size_t v) {
 MatchFinder::MatchFinder(std::span<const std::uint8_t> data, std::size_t maxDistance, int chainDepth,
                          std::uint32_t niceLength)
     : data_(data), chainDepth_(chainDepth), niceLength_(niceLength) {
-    // The chain ring must be larger than the window so links never go stale.
-    const std::size_t ring = CeilPow2(std::min(data.size(), maxDistance + 1) + 1);
+    // The chain ring must be larger than the window so links never go stale;
+    // no distance exceeds the data size either.
+    const std::size_t ring = CeilPow2(std::min(data.size(), maxDistance + 1));
     chainMask_ = ring - 1;
     maxDistance_ = std::min(maxDistance, ring - 1);
     hashBits_ = 10;
-    while (hashBits_ < 17 && (std::size_t(1) << hashBits_) < data.size()) ++hashBits_;
+    while (hashBits_ < 20 && (std::size_t(1) << hashBits_) < data.size()) ++hashBits_;
     head_.assign(std::size_t(1) << hashBits_, kNone);
     chain_.resize(ring);
 }

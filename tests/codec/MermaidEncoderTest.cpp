@@ -50,6 +50,15 @@ Bytes Patchwork(std::size_t n, std::uint32_t seed) {
     return b;
 }
 
+// Random bytes, zeros, and the random bytes again, n bytes after the first.
+Bytes RepeatBeyond(std::size_t n, std::uint32_t seed) {
+    const Bytes head = RandomBytes(0x40000, seed);
+    Bytes b(n + head.size());
+    std::copy(head.begin(), head.end(), b.begin());
+    std::copy(head.begin(), head.end(), b.begin() + long(n));
+    return b;
+}
+
 // Bytes with halving frequencies in random order: a plain Huffman code
 // would need codes longer than the format's 11 bits.
 Bytes SkewedBytes(std::size_t n, std::uint32_t seed) {
@@ -121,6 +130,8 @@ std::vector<Input> RoundTripInputs() {
         {"utf16 text", Utf16Text(200'000, 2)},
         {"patchwork 1 MiB", Patchwork(0x100000, 3)},
         {"skewed bytes", SkewedBytes(300'000, 4)},
+        // Far offsets take a fourth byte past 12 MiB; the encoder keeps to three.
+        {"repeat beyond 12 MiB", RepeatBeyond(13 << 20, 6)},
     };
     for (std::size_t period : {1, 2, 3, 5, 7, 9})
         inputs.push_back({"period " + std::to_string(period), Periodic(70'000, period)});
