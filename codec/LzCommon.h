@@ -127,19 +127,20 @@ inline void CopyLiterals(std::uint8_t* dst, const std::uint8_t* end, const std::
 inline void AddLiterals(std::uint8_t* dst, const std::uint8_t* end, const std::uint8_t* lit,
                         std::size_t len, std::size_t dist) {
     std::size_t i = 0;
+    const std::uint8_t* back = dst - dist;
     if (dist >= 8 && std::size_t(end - dst) >= len + 8) {
         constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
         constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
         for (; i < len; i += 8) {
             std::uint64_t a, b;
             std::memcpy(&a, lit + i, 8);
-            std::memcpy(&b, dst + i - dist, 8);
+            std::memcpy(&b, back + i, 8);
             const std::uint64_t sum = ((a & kLow) + (b & kLow)) ^ ((a ^ b) & kHigh);
             std::memcpy(dst + i, &sum, 8);
         }
         return;
     }
-    for (; i < len; ++i) dst[i] = std::uint8_t(lit[i] + dst[i - dist]);
+    for (; i < len; ++i) dst[i] = std::uint8_t(lit[i] + back[i]);
 }
 
 }  // namespace codec::detail

@@ -136,7 +136,7 @@ KrakenParts EncodeKraken(const Bytes& history, const std::vector<Step>& steps, c
         w.Put(v, n);
     }
     p.bits = a.Data();
-    Bytes back = b.Data();
+    const Bytes& back = b.Data();
     p.bits.insert(p.bits.end(), back.rbegin(), back.rend());
     return p;
 }

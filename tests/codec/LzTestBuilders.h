@@ -63,6 +63,7 @@ struct Step {
     Bytes literals;
     std::size_t distance = 0;
     std::size_t length = 0;
+    bool far = false;  // Mermaid: send the distance as a far offset
 };
 
 // What the steps decode to after `history`; `tail` literals end the chunk.
