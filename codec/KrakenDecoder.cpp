@@ -49,17 +49,16 @@ public:
 
     std::uint32_t Top32() const { return std::uint32_t(acc_ >> 32); }
 
-    // n <= 32 bits; 0 is allowed.
+    // n <= 32 bits, at most the bits loaded; 0 is allowed.
     std::uint32_t Bits(unsigned n) {
-        if (n == 0) return 0;
-        const auto v = std::uint32_t(acc_ >> (64 - n));
+        const auto v = std::uint32_t((acc_ >> 1) >> (63 - n));
         acc_ <<= n;
         valid_ -= n;
-        consumed_ += n;
         return v;
     }
 
-    std::size_t ConsumedBytes() const { return std::size_t((consumed_ + 7) / 8); }
+    // Whole bytes loaded minus the bits still unread.
+    std::size_t ConsumedBytes() const { return (loaded_ * 8 - valid_ + 7) / 8; }
 
 private:
     static std::uint64_t ByteSwap(std::uint64_t v) { return __builtin_bswap64(v); }
@@ -69,12 +68,11 @@ private:
     bool backward_;
     std::uint64_t acc_ = 0;
     unsigned valid_ = 0;
-    std::size_t loaded_ = 0;
-    std::uint64_t consumed_ = 0;
+    std::size_t loaded_ = 0;  // counts the zero bytes past the end too
 };
 
 // Classic offset code: a 4-bit low part in the code, the rest in extra bits.
-std::uint64_t ReadDistance(ExtraBits& bits, std::uint32_t code) {
+inline std::uint64_t ReadDistance(ExtraBits& bits, std::uint32_t code) {
     bits.Refill();
     if (code < 0xF0) {
         const unsigned n = (code >> 4) + 4;
@@ -136,8 +134,8 @@ bool UnpackOffsetsAndLengths(std::span<const std::uint8_t> bitBytes, const std::
     const std::size_t escapedCount = b.Bits(zeros + 1) - 1;
     if (escapedCount > kMaxEscapedLengths) return false;
 
-    for (std::size_t i = 0; i < count; ++i) {
-        ExtraBits& bits = (i & 1) ? b : a;
+    // Offsets alternate between the two streams, A first.
+    auto readOffset = [&](ExtraBits& bits, std::size_t i) {
         const std::uint32_t code = codes[i];
         std::uint64_t dist;
         if (scale == 0) {
@@ -152,7 +150,13 @@ bool UnpackOffsetsAndLengths(std::span<const std::uint8_t> bitBytes, const std::
         }
         if (dist > reach) return false;
         distances[i] = std::uint32_t(dist);
+        return true;
+    };
+    std::size_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        if (!readOffset(a, i) || !readOffset(b, i + 1)) return false;
     }
+    if (i < count && !readOffset(a, i)) return false;
 
     std::uint32_t escaped[kMaxEscapedLengths];
     for (std::size_t i = 0; i < escapedCount; ++i) {
