@@ -64,7 +64,7 @@ void EncodeXmlChunks(benchmark::State& state) {
             const std::size_t n = std::min(codec::format::kBlockSize, xml.size() - at);
             const std::span<const std::uint8_t> chunk(xml.data() + at, n);
             total += Verify ? codec::Compress(codec::Compressor::Mermaid, codec::Level::Normal, chunk, out)
-                            : codec::detail::WriteMermaidStream(chunk, out, false);
+                            : codec::detail::WriteMermaidStream(chunk, out, nullptr);
         }
         benchmark::DoNotOptimize(total);
     }

@@ -59,8 +59,18 @@ std::size_t WriteStoredStream(std::uint8_t type, std::span<const std::uint8_t> s
 }  // namespace
 
 namespace detail {
+namespace {
 
-std::size_t WriteMermaidStream(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, bool verify) {
+bool DecodeMermaidQuantum(std::span<const std::uint8_t> payload, std::span<std::uint8_t> stream,
+                          std::size_t offset, std::size_t length) {
+    return DecodeQuantum(format::kTypeMermaid, payload, stream, offset, length);
+}
+
+}  // namespace
+
+std::size_t WriteMermaidStream(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst,
+                               BlockDecoder check) {
+    const bool verify = check != nullptr;
     MermaidEncoder encoder(src);
     std::vector<std::uint8_t> payload;
     payload.reserve(format::kBlockSize + 1024);
@@ -77,7 +87,7 @@ std::size_t WriteMermaidStream(std::span<const std::uint8_t> src, std::span<std:
 
         bool useLz = payload.size() < n;
         if (useLz && verify) {
-            useLz = DecodeQuantum(format::kTypeMermaid, payload, decoded, in, n) &&
+            useLz = check(payload, decoded, in, n) &&
                     std::memcmp(decoded.data() + in, raw.data(), n) == 0;
             std::memcpy(decoded.data() + in, raw.data(), n);
         } else if (verify) {
@@ -105,7 +115,7 @@ std::size_t Compress(Compressor compressor, Level /*level*/, std::span<const std
     if (dst.size() < CompressedBoundFor(src.size())) return 0;
     // Mermaid and Selkie share one bitstream; the other codecs are written stored.
     if (compressor == Compressor::Mermaid || compressor == Compressor::Selkie)
-        return detail::WriteMermaidStream(src, dst, true);
+        return detail::WriteMermaidStream(src, dst, detail::DecodeMermaidQuantum);
     return WriteStoredStream(DecoderTypeFor(compressor), src, dst);
 }
 

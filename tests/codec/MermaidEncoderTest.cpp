@@ -94,7 +94,7 @@ Bytes Utf16Text(std::size_t characters, std::uint32_t seed) {
 // Our encoder's own output, without the decode check that could turn it stored.
 Bytes EncodeUnverified(const Bytes& raw) {
     Bytes out(codec::CompressedBoundFor(raw.size()));
-    out.resize(codec::detail::WriteMermaidStream(raw, out, false));
+    out.resize(codec::detail::WriteMermaidStream(raw, out, nullptr));
     return out;
 }
 
@@ -172,6 +172,50 @@ TEST(MermaidEncoder, CompressRoundTripsThroughOurDecoder) {
         Bytes out(in.raw.size());
         ASSERT_EQ(codec::Decompress(stream, out), in.raw.size()) << in.name;
         EXPECT_TRUE(out == in.raw) << in.name;
+    }
+}
+
+// A stand-in for our decoder: reproduces the input except at one block.
+const Bytes* gFakeDecoderInput = nullptr;
+std::size_t gFakeDecoderBadBlock = 0;
+
+bool FakeBlockDecoder(std::span<const std::uint8_t>, std::span<std::uint8_t> stream, std::size_t offset,
+                      std::size_t length) {
+    std::copy_n(gFakeDecoderInput->begin() + long(offset), length, stream.begin() + long(offset));
+    if (offset == gFakeDecoderBadBlock) stream[offset + length / 2] ^= 1;
+    return true;
+}
+
+// Block headers of a stream: true where the block is stored.
+std::vector<bool> StoredBlocks(const Bytes& stream, std::size_t rawSize) {
+    std::vector<bool> stored;
+    std::size_t at = 0;
+    for (std::size_t left = rawSize; left > 0;) {
+        const std::size_t n = std::min(left, codec::format::kBlockSize);
+        const bool isStored = (stream[at] & codec::format::kBlockUncompressedFlag) != 0;
+        stored.push_back(isStored);
+        at += 2 + (isStored ? n : 3 + (codec::format::ReadBE24(&stream[at + 2]) + 1));
+        left -= n;
+    }
+    return stored;
+}
+
+TEST(MermaidEncoder, BlockThatDoesNotDecodeBackIsStored) {
+    Bytes raw = Utf16Text(4 * codec::format::kBlockSize / 2, 7);
+    raw.resize(4 * codec::format::kBlockSize);
+    gFakeDecoderInput = &raw;
+    gFakeDecoderBadBlock = codec::format::kBlockSize;
+    Bytes stream(codec::CompressedBoundFor(raw.size()));
+    stream.resize(codec::detail::WriteMermaidStream(raw, stream, FakeBlockDecoder));
+    EXPECT_EQ(StoredBlocks(stream, raw.size()), (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(stream[0], 0x8C);
+    EXPECT_EQ(stream[1], 0x0A);
+
+    // Later blocks still refer back into the stored one.
+    if (twtest::OozUnavailableReason().empty()) {
+        const auto decoded = twtest::OozDecode({{stream, raw.size()}});
+        ASSERT_TRUE(decoded[0].has_value());
+        EXPECT_TRUE(*decoded[0] == raw);
     }
 }
 
