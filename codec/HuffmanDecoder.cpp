@@ -14,8 +14,6 @@ constexpr int kMaxCodeLength = 11;
 constexpr int kTableBits = 11;
 constexpr std::size_t kTableSize = std::size_t(1) << kTableBits;
 
-using HeaderReader = bits::MsbReader<false>;
-
 struct TableEntry {
     std::uint8_t length;
     std::uint8_t symbol;
@@ -107,6 +105,8 @@ int ReadLengthsOld(HeaderReader& br, CodeLengths& cl) {
     return num;
 }
 
+}  // namespace
+
 // A truncated-binary value below 2 * min(257 - n, n).
 int ReadFluff(HeaderReader& br, int numSymbols) {
     if (numSymbols == 256) return 0;
@@ -145,11 +145,6 @@ bool ReadUnary(HeaderReader& br, std::size_t sizeBits, std::uint8_t* out, int n)
     return true;
 }
 
-struct SymbolRange {
-    int symbol;
-    int count;
-};
-
 // Present-symbol ranges coded with the fluff values; returns the range count.
 int ReadRanges(HeaderReader& br, int numSymbols, int fluff, const std::uint8_t* rice,
                SymbolRange* ranges) {
@@ -178,6 +173,8 @@ int ReadRanges(HeaderReader& br, int numSymbols, int fluff, const std::uint8_t* 
     return pairs + 1;
 }
 
+namespace {
+
 int ReadLengthsNew(HeaderReader& br, std::size_t sizeBits, CodeLengths& cl) {
     const int forced = int(br.Read(2));
     const int num = int(br.Read(8)) + 1;
@@ -189,13 +186,16 @@ int ReadLengthsNew(HeaderReader& br, std::size_t sizeBits, CodeLengths& cl) {
             rice[i] = std::uint8_t((rice[i] << forced) | br.Read(forced));
         if (br.BitsConsumed() > sizeBits) return -1;
     }
+    // Each length is a zigzag delta from a prediction that follows the running
+    // sum of the deltas (kept modulo 2^32, as byte-sized results are all that count).
     std::uint8_t lengths[256];
-    int avgX4 = 32;
+    std::uint32_t runningSum = 30;
     for (int i = 0; i < num; ++i) {
-        const int len = std::uint8_t(ZigZag(rice[i]) + ((avgX4 + 2) >> 2));
+        const int delta = ZigZag(rice[i]);
+        const int len = std::uint8_t(std::uint32_t(delta) + (runningSum >> 2) + 1);
         if (len < 1 || len > kMaxCodeLength) return -1;
         lengths[i] = std::uint8_t(len);
-        avgX4 = len + ((3 * avgX4 + 2) >> 2);
+        runningSum += std::uint32_t(delta);
     }
     SymbolRange ranges[130];
     const int numRanges = ReadRanges(br, num, fluff, rice + num, ranges);

@@ -3,11 +3,14 @@
 #include <bit>
 #include <limits>
 
+#include "codec/Format.h"
 #include "codec/LzCommon.h"
 #include "codec/LzDecoders.h"
 
 namespace codec::detail {
 namespace {
+
+using format::kSubChunkSize;
 
 // Escaped lengths per sub-chunk: at most one per 256 raw bytes.
 constexpr std::size_t kMaxEscapedLengths = 512;
@@ -313,6 +316,7 @@ bool DecodeKrakenSubChunk(std::span<const std::uint8_t> src, int mode, std::span
                           std::size_t offset, std::size_t length) {
     if (mode != 0 && mode != 1) return false;
     if (offset > stream.size() || length > stream.size() - offset) return false;
+    if (length > kSubChunkSize) return false;
     if (src.size() < kMinTableSize) return false;
 
     LzCursor in(src);

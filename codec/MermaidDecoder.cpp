@@ -1,10 +1,13 @@
 // Mermaid and Selkie LZ sub-chunks (one bitstream): literal and command
 // arrays, near and far offsets, then the command loop per 64 KiB half.
+#include "codec/Format.h"
 #include "codec/LzCommon.h"
 #include "codec/LzDecoders.h"
 
 namespace codec::detail {
 namespace {
+
+using format::kSubChunkSize;
 
 constexpr std::size_t kHalfSize = 0x10000;
 constexpr std::size_t kMinTableSize = 10;
@@ -268,6 +271,7 @@ bool DecodeMermaidSubChunk(std::span<const std::uint8_t> src, int mode, std::spa
                            std::size_t offset, std::size_t length) {
     if (mode != 0 && mode != 1) return false;
     if (offset > stream.size() || length > stream.size() - offset) return false;
+    if (length > kSubChunkSize) return false;
     if (src.size() < kMinTableSize) return false;
 
     LzCursor in(src);
