@@ -172,6 +172,8 @@ TEST(MermaidEncoder, CompressRoundTripsThroughOurDecoder) {
         Bytes out(in.raw.size());
         ASSERT_EQ(codec::Decompress(stream, out), in.raw.size()) << in.name;
         EXPECT_TRUE(out == in.raw) << in.name;
+        // Every block passed the decode check: nothing fell back to stored.
+        EXPECT_TRUE(stream == EncodeUnverified(in.raw)) << in.name;
     }
 }
 
@@ -212,6 +214,9 @@ TEST(MermaidEncoder, BlockThatDoesNotDecodeBackIsStored) {
     EXPECT_EQ(stream[1], 0x0A);
 
     // Later blocks still refer back into the stored one.
+    Bytes out(raw.size());
+    ASSERT_EQ(codec::Decompress(stream, out), raw.size());
+    EXPECT_TRUE(out == raw);
     if (twtest::OozUnavailableReason().empty()) {
         const auto decoded = twtest::OozDecode({{stream, raw.size()}});
         ASSERT_TRUE(decoded[0].has_value());
