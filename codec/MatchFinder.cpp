@@ -7,7 +7,9 @@ namespace codec::detail {
 namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-constexpr std::size_t kHashBytes = 4;
+// A near match pays from 5 bytes on (its offset costs 2): hashing 5 keeps the
+// chains free of 4-byte matches that are never taken.
+constexpr std::size_t kHashBytes = 5;
 
 std::uint32_t Load32(const std::uint8_t* p) {
     std::uint32_t v;
@@ -44,7 +46,13 @@ MatchFinder::MatchFinder(std::span<const std::uint8_t> data, std::size_t maxDist
 }
 
 std::uint32_t MatchFinder::Hash(std::size_t pos) const {
-    return (Load32(data_.data() + pos) * 0x9E3779B1u) >> (32 - hashBits_);
+    std::uint64_t v = 0;
+    if (pos + 8 <= data_.size())
+        v = Load64(data_.data() + pos);
+    else
+        std::memcpy(&v, data_.data() + pos, data_.size() - pos);
+    v <<= 64 - 8 * kHashBytes;
+    return std::uint32_t((v * 0x9E3779B97F4A7C15ull) >> (64 - hashBits_));
 }
 
 void MatchFinder::InsertUpTo(std::size_t end) {

@@ -1,6 +1,6 @@
 // Hash-chain match finder over a whole stream: every position is inserted
 // once, searches walk a bounded number of earlier positions with the same
-// 4-byte hash.
+// hash of their next 5 bytes.
 #pragma once
 
 #include <cstddef>
