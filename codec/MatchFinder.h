@@ -12,6 +12,8 @@ namespace codec::detail {
 
 inline constexpr std::uint32_t kMinMatchDistance = 8;  // decoders copy in 8-byte steps
 inline constexpr std::uint32_t kNearDistanceLimit = 0x10000;
+// Positions are 32-bit.
+inline constexpr std::size_t kMaxMatchFinderInput = 0xFFFF0000u;
 
 struct Match {
     std::uint32_t length = 0;

@@ -113,8 +113,10 @@ std::size_t Compress(Compressor compressor, Level /*level*/, std::span<const std
                      std::span<std::uint8_t> dst) {
     if (!IsWritable(compressor)) return 0;
     if (dst.size() < CompressedBoundFor(src.size())) return 0;
-    // Mermaid and Selkie share one bitstream; the other codecs are written stored.
-    if (compressor == Compressor::Mermaid || compressor == Compressor::Selkie)
+    // Mermaid and Selkie share one bitstream; the other codecs are written stored,
+    // and so is input beyond the match finder's 32-bit positions.
+    const bool mermaid = compressor == Compressor::Mermaid || compressor == Compressor::Selkie;
+    if (mermaid && src.size() < detail::kMaxMatchFinderInput)
         return detail::WriteMermaidStream(src, dst, detail::DecodeMermaidQuantum);
     return WriteStoredStream(DecoderTypeFor(compressor), src, dst);
 }
