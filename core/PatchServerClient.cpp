@@ -12,11 +12,11 @@
 #include <cctype>
 #include <cerrno>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <system_error>
 #include <utility>
 
+#include "core/CurlGlobal.h"
 #include "core/TwError.h"
 
 namespace VuVereZaz {
@@ -35,8 +35,9 @@ std::string EndpointText(const PatchServerEndpoint& endpoint) {
 std::string Millis(std::chrono::milliseconds ms) { return std::to_string(ms.count()) + " ms"; }
 
 [[noreturn]] void ThrowSocket(const std::string& what, int error) {
-    Throw(ErrorKind::Socket, what + ": " + std::generic_category().message(error) + " (" +
-                                 std::to_string(error) + ").");
+    throw TwError(ErrorKind::Socket, what + ": " + std::generic_category().message(error) + " (" +
+                                         std::to_string(error) + ").")
+        .SetNativeErrorCode(error);
 }
 
 class Socket {
@@ -221,11 +222,6 @@ private:
 };
 
 // --- CDN download over libcurl ---
-
-void EnsureCurlInitialised() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 [[noreturn]] void ThrowBadCdnAddress() {
     Throw(ErrorKind::UriFormat,

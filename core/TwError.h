@@ -52,6 +52,13 @@ public:
     const TwError* Inner() const noexcept { return inner_.get(); }
     std::shared_ptr<const TwError> InnerShared() const noexcept { return inner_; }
 
+    // The operating system's error number behind a socket failure; 0 when none.
+    int NativeErrorCode() const noexcept { return nativeErrorCode_; }
+    TwError& SetNativeErrorCode(int code) noexcept {
+        nativeErrorCode_ = code;
+        return *this;
+    }
+
     const char* what() const noexcept override { return message_.c_str(); }
 
     // "Kind: message (Parameter 'name') ---> Kind: inner message ..."
@@ -65,6 +72,7 @@ private:
     std::string message_;
     std::string paramName_;
     std::shared_ptr<const TwError> inner_;
+    int nativeErrorCode_ = 0;
 };
 
 // The failure in flight as a TwError: itself, or a Generic wrapper for any

@@ -182,6 +182,7 @@ TEST(PatchServerHandshake, ARefusedConnectionIsASocketFailure) {
     ::close(fd);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->Kind(), ErrorKind::Socket) << failure->FullText();
+    EXPECT_EQ(failure->NativeErrorCode(), ECONNREFUSED);
     EXPECT_NE(failure->Message().find("Connection refused"), std::string::npos) << failure->Message();
 }
 
