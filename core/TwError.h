@@ -36,6 +36,7 @@ enum class ErrorKind {
     KeyNotFound,
     Json,
     ClientVisible,
+    Authentication,
 };
 
 // Name of a kind as it appears in the failure's text form ("InvalidData").
@@ -52,6 +53,10 @@ public:
     const TwError* Inner() const noexcept { return inner_.get(); }
     std::shared_ptr<const TwError> InnerShared() const noexcept { return inner_; }
 
+    // The HTTP status an Http failure carries; 0 when it has none.
+    int HttpStatus() const noexcept { return httpStatus_; }
+    void SetHttpStatus(int status) noexcept { httpStatus_ = status; }
+
     const char* what() const noexcept override { return message_.c_str(); }
 
     // "Kind: message (Parameter 'name') ---> Kind: inner message ..."
@@ -65,6 +70,7 @@ private:
     std::string message_;
     std::string paramName_;
     std::shared_ptr<const TwError> inner_;
+    int httpStatus_ = 0;
 };
 
 // The failure in flight as a TwError: itself, or a Generic wrapper for any
