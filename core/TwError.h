@@ -37,6 +37,7 @@ enum class ErrorKind {
     Json,
     ClientVisible,
     IndexOutOfRange,
+    Authentication,
 };
 
 // Name of a kind as it appears in the failure's text form ("InvalidData").
@@ -52,6 +53,10 @@ public:
     const std::string& ParamName() const noexcept { return paramName_; }
     const TwError* Inner() const noexcept { return inner_.get(); }
     std::shared_ptr<const TwError> InnerShared() const noexcept { return inner_; }
+
+    // The HTTP status an Http failure carries; 0 when it has none.
+    int HttpStatus() const noexcept { return httpStatus_; }
+    void SetHttpStatus(int status) noexcept { httpStatus_ = status; }
 
     // The operating system's error number behind a socket failure; 0 when none.
     int NativeErrorCode() const noexcept { return nativeErrorCode_; }
@@ -73,6 +78,7 @@ private:
     std::string message_;
     std::string paramName_;
     std::shared_ptr<const TwError> inner_;
+    int httpStatus_ = 0;
     int nativeErrorCode_ = 0;
 };
 
