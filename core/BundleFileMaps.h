@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "core/AsciiCase.h"
+#include "core/BundleRecords.h"
 
 namespace VuVereZaz {
-
-class BundleFile;
 
 namespace detail {
 
@@ -30,12 +29,14 @@ inline std::uint64_t Mix64(std::uint64_t x) noexcept {
 
 struct HashKeyTraits {
     using Key = std::uint64_t;
+    static Key KeyOf(const BundleFile* file) noexcept { return file->PathHash; }
     static std::uint64_t Hash(Key key) noexcept { return Mix64(key ^ ProcessHashSeed()); }
     static bool Equal(Key a, Key b) noexcept { return a == b; }
 };
 
 struct PathKeyTraits {
     using Key = std::string_view;
+    static Key KeyOf(const BundleFile* file) noexcept { return file->Path(); }
     static std::uint64_t Hash(Key key) noexcept {
         std::uint64_t h = ProcessHashSeed() ^ (key.size() * 0x9E3779B97F4A7C15ULL);
         std::size_t i = 0;
@@ -54,22 +55,19 @@ struct PathKeyTraits {
     static bool Equal(Key a, Key b) noexcept { return AsciiEqualsIgnoreCase(a, b); }
 };
 
-// Open addressing over entry numbers; entries hold keys and values in
-// insertion order, a removed entry is a hole until the next rehash.
+// Open addressing over entry numbers. Entries are the records in insertion
+// order, each keyed by its own hash or path; a removed entry is a hole until
+// the next rehash.
 template <typename Traits>
 class OrderedFileMap {
 public:
     using Key = typename Traits::Key;
-    struct Entry {
-        Key key{};
-        BundleFile* file = nullptr;  // null: removed
-    };
+    using Entry = BundleFile*;  // null: removed
 
     class Iterator {
     public:
         Iterator(const Entry* at, const Entry* end) : at_(at), end_(end) { Settle(); }
-        const Entry& operator*() const { return *at_; }
-        const Entry* operator->() const { return at_; }
+        BundleFile* operator*() const { return *at_; }
         Iterator& operator++() {
             ++at_;
             Settle();
@@ -79,7 +77,7 @@ public:
 
     private:
         void Settle() {
-            while (at_ != end_ && at_->file == nullptr) ++at_;
+            while (at_ != end_ && *at_ == nullptr) ++at_;
         }
         const Entry* at_;
         const Entry* end_;
@@ -98,23 +96,45 @@ public:
         if (SlotsFor(count) > slots_.size()) Rehash(SlotsFor(count));
     }
 
-    BundleFile* Find(Key key) const {
+    BundleFile* Find(Key key) const { return Find(key, Traits::Hash(key)); }
+
+    // Lookups in steps, for loops that overlap the memory waits of many keys:
+    // Hash, then PrefetchSlot, PrefetchEntry and PrefetchRecord, then Find or Set
+    // with the hash.
+    static std::uint64_t Hash(Key key) noexcept { return Traits::Hash(key); }
+    void PrefetchSlot(std::uint64_t h) const noexcept {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[std::size_t(h) & mask_]);
+    }
+    // The entry that the key's first slot names, then the record it points at.
+    void PrefetchEntry(std::uint64_t h) const noexcept {
+        if (slots_.empty()) return;
+        const Slot& s = slots_[std::size_t(h) & mask_];
+        if (s.entry < kRemoved) __builtin_prefetch(&entries_[s.entry]);
+    }
+    void PrefetchRecord(std::uint64_t h) const noexcept {
+        if (slots_.empty()) return;
+        const Slot& s = slots_[std::size_t(h) & mask_];
+        if (s.entry < kRemoved && entries_[s.entry] != nullptr) __builtin_prefetch(entries_[s.entry]);
+    }
+
+    BundleFile* Find(Key key, std::uint64_t h) const {
         if (slots_.empty()) return nullptr;
-        const std::uint64_t h = Traits::Hash(key);
         const auto tag = std::uint32_t(h >> 32);
         for (std::size_t i = std::size_t(h) & mask_;; i = (i + 1) & mask_) {
             const Slot& s = slots_[i];
             if (s.entry == kEmpty) return nullptr;
-            if (s.entry != kRemoved && s.tag == tag && Traits::Equal(entries_[s.entry].key, key))
-                return entries_[s.entry].file;
+            if (s.entry != kRemoved && s.tag == tag && Traits::Equal(Traits::KeyOf(entries_[s.entry]), key))
+                return entries_[s.entry];
         }
     }
 
-    // Maps key to file; an existing key keeps its place and its key text.
-    // Returns true when the key is new.
-    bool Set(Key key, BundleFile* file) {
+    // Maps the file's own key to it; a key already present keeps its place
+    // and now maps to this file. Returns true when the key is new.
+    bool Set(BundleFile* file) { return Set(file, Traits::Hash(Traits::KeyOf(file))); }
+
+    bool Set(BundleFile* file, std::uint64_t h) {
+        const Key key = Traits::KeyOf(file);
         if (used_ + 1 > slots_.size() - slots_.size() / 4) Rehash(SlotsFor(2 * (live_ + 1)));
-        const std::uint64_t h = Traits::Hash(key);
         const auto tag = std::uint32_t(h >> 32);
         std::size_t target = SIZE_MAX;
         for (std::size_t i = std::size_t(h) & mask_;; i = (i + 1) & mask_) {
@@ -130,13 +150,13 @@ public:
                 if (target == SIZE_MAX) target = i;
                 continue;
             }
-            if (s.tag == tag && Traits::Equal(entries_[s.entry].key, key)) {
-                entries_[s.entry].file = file;
+            if (s.tag == tag && Traits::Equal(Traits::KeyOf(entries_[s.entry]), key)) {
+                entries_[s.entry] = file;
                 return false;
             }
         }
         slots_[target] = Slot{tag, std::uint32_t(entries_.size())};
-        entries_.push_back(Entry{key, file});
+        entries_.push_back(file);
         ++live_;
         return true;
     }
@@ -148,8 +168,8 @@ public:
         for (std::size_t i = std::size_t(h) & mask_;; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
             if (s.entry == kEmpty) return false;
-            if (s.entry != kRemoved && s.tag == tag && Traits::Equal(entries_[s.entry].key, key)) {
-                entries_[s.entry].file = nullptr;
+            if (s.entry != kRemoved && s.tag == tag && Traits::Equal(Traits::KeyOf(entries_[s.entry]), key)) {
+                entries_[s.entry] = nullptr;
                 s.entry = kRemoved;
                 --live_;
                 return true;
@@ -183,13 +203,13 @@ private:
     void Rehash(std::size_t slotCount) {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i].file != nullptr) entries_[kept++] = entries_[i];
+            if (entries_[i] != nullptr) entries_[kept++] = entries_[i];
         entries_.resize(kept);
         slots_.assign(slotCount, Slot{0, kEmpty});
         mask_ = slotCount - 1;
         used_ = kept;
         for (std::size_t e = 0; e < kept; ++e) {
-            const std::uint64_t h = Traits::Hash(entries_[e].key);
+            const std::uint64_t h = Traits::Hash(Traits::KeyOf(entries_[e]));
             std::size_t i = std::size_t(h) & mask_;
             while (slots_[i].entry != kEmpty) i = (i + 1) & mask_;
             slots_[i] = Slot{std::uint32_t(h >> 32), std::uint32_t(e)};
@@ -229,13 +249,11 @@ private:
     const Map* map_;
 };
 
-struct EntryKey {
-    template <typename E>
-    auto operator()(const E& e) const { return e.key; }
+struct EntryPath {
+    std::string_view operator()(const BundleFile* file) const { return PathKeyTraits::KeyOf(file); }
 };
 struct EntryFile {
-    template <typename E>
-    BundleFile* operator()(const E& e) const { return e.file; }
+    BundleFile* operator()(BundleFile* file) const { return file; }
 };
 
 }  // namespace detail
@@ -248,6 +266,6 @@ using BundleFilesByPath = detail::OrderedFileMap<detail::PathKeyTraits>;
 }  // namespace VuVereZaz
 
 namespace VuVereZaz {
-using BundleFilePathsView = detail::ProjectedView<BundleFilesByPath, detail::EntryKey>;
+using BundleFilePathsView = detail::ProjectedView<BundleFilesByPath, detail::EntryPath>;
 using BundleFilesView = detail::ProjectedView<BundleFilesByHash, detail::EntryFile>;
 }  // namespace VuVereZaz

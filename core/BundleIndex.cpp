@@ -13,7 +13,11 @@ namespace VuVereZaz {
 void BundleFile::SetPath(std::string_view path) {
     if (Owner == nullptr)
         Throw(ErrorKind::InvalidOperation, "A bundle file record without an index cannot hold a path.");
-    path_ = Owner->StorePath(path);
+    // Keep the path lookup consistent when a record it holds is renamed.
+    const bool mapped = HasPath() && Owner->filesByPath_.Find(Path()) == this;
+    if (mapped) Owner->filesByPath_.Remove(Path());
+    AdoptPath(Owner->StorePath(path));
+    if (mapped) Owner->filesByPath_.Set(this);
 }
 
 BundleIndex::BundleIndex(std::shared_ptr<OodleCodec> codec, BundleResolver bundleResolver)
@@ -37,7 +41,7 @@ BundleFile& BundleIndex::CreateFile(std::uint64_t pathHash) {
     BundleFile& file = fileStore_.emplace_back();
     file.Owner = this;
     file.PathHash = pathHash;
-    file.path_ = StorePath(FormatHash(pathHash));
+    file.AdoptPath(StorePath(FormatHash(pathHash)));
     return file;
 }
 
@@ -97,8 +101,8 @@ std::vector<std::uint8_t> BundleIndex::SerializeIndex() const {
         out.WriteI32(bundle.UncompressedSize);
     }
     out.WriteI32(CheckedInt32(std::int64_t(filesByHash_.Size())));
-    for (const auto& entry : filesByHash_) {
-        const BundleFile& file = *entry.file;
+    for (const BundleFile* entry : filesByHash_) {
+        const BundleFile& file = *entry;
         if (file.Bundle == nullptr)
             Throw(ErrorKind::InvalidOperation,
                   "Bundle file " + FormatHash(file.PathHash) + " lies in no bundle.");

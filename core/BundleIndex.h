@@ -97,7 +97,7 @@ public:
     const BundleDirectory& Root() const noexcept { return root_; }
     std::int32_t PathParseFailures() const noexcept { return pathParseFailures_; }
 
-    // Every resolved path in index order (as stored: the first spelling of a path).
+    // Every resolved path in index order, as the record it maps to holds it.
     BundleFilePathsView FilePaths() const { return BundleFilePathsView(filesByPath_); }
     // Every file record in index order, one per path hash.
     BundleFilesView Files() const { return BundleFilesView(filesByHash_); }
@@ -147,6 +147,7 @@ private:
     struct Loader;
 
     std::string_view StorePath(std::string_view path) { return paths_.Store(path); }
+    void AssignPath(BundleFile& file, std::string_view path, std::uint64_t byPathKey);
     std::int32_t ParseDirectoryPaths(std::string_view bundlePathPrefix);
     void CopyDirectoryPaths(const BundleIndex& source);
 

@@ -89,7 +89,25 @@ struct BundleIndex::Loader {
         std::vector<BundleRecord*> bundles;
         bundles.reserve(index->bundles_.size());
         for (auto& bundle : index->bundles_) bundles.push_back(&bundle);
+        {
+            // Size each bundle's file list exactly: a million pointers add up.
+            std::vector<std::uint32_t> perBundle(bundles.size());
+            const std::uint8_t* record = content.data() + reader.Position();
+            for (std::int32_t i = 0; i < fileCount; ++i, record += 20) {
+                std::int32_t b;
+                std::memcpy(&b, record + 8, 4);
+                if (b >= 0 && b < bundleCount) ++perBundle[std::size_t(b)];
+            }
+            for (std::size_t b = 0; b < bundles.size(); ++b) bundles[b]->Files.reserve(perBundle[b]);
+        }
+        const std::uint8_t* const records = content.data() + reader.Position();
+        constexpr std::int32_t kAhead = 16;  // overlaps the map's memory waits
         for (std::int32_t i = 0; i < fileCount; ++i) {
+            if (i + kAhead < fileCount) {
+                std::uint64_t ahead;
+                std::memcpy(&ahead, records + std::size_t(i + kAhead) * 20, 8);
+                index->filesByHash_.PrefetchSlot(BundleFilesByHash::Hash(ahead));
+            }
             const std::uint64_t hash = reader.ReadUInt64();
             const std::int32_t bundleIndex = reader.ReadInt32();
             const std::int32_t offset = reader.ReadInt32();
@@ -107,13 +125,13 @@ struct BundleIndex::Loader {
             file.Offset = offset;
             file.Size = size;
             file.Bundle->Files.push_back(&file);
-            index->filesByHash_.Set(hash, &file);
+            index->filesByHash_.Set(&file);
         }
         clock.Report("parse file records");
 
         index->directoryRecords_ = reader.ReadDirectoryRecords(reader.ReadInt32());
         index->directoryPathData_ = reader.ReadRemainingBytes();
-        content = {};  // the records are read; only the path data is kept
+        std::vector<std::uint8_t>().swap(content);  // the records are read; only the path data is kept
         clock.Report("read directory records");
 
         const auto total = std::int32_t(index->filesByHash_.Size());
@@ -137,7 +155,7 @@ struct BundleIndex::Loader {
     // Records whose path no entry produced show their hash as their path.
     static void AssignHashPaths(BundleIndex& index) {
         for (BundleFile& file : index.fileStore_)
-            if (file.path_.data() == nullptr) file.path_ = index.StorePath(FormatHash(file.PathHash));
+            if (!file.HasPath()) file.AdoptPath(index.StorePath(FormatHash(file.PathHash)));
     }
 };
 
@@ -211,11 +229,41 @@ std::int32_t BundleIndex::ParseDirectoryPaths(std::string_view bundlePathPrefix)
     const std::uint64_t marker = directoryRecords_.front().PathHash;
     filesByPath_.Reserve(filesByHash_.Size());
 
+    // File entries are resolved in batches: the lookups of one batch are
+    // prefetched together, so their memory waits overlap.
+    struct Pending {
+        std::uint64_t pathHash;   // the game's hash of the full bytes
+        std::uint64_t byHashKey;  // FilesByHash's hash of it
+        std::uint64_t byPathKey;  // FilesByPath's hash of the decoded path
+        std::size_t at, size;     // the decoded path in batchText
+    };
+    constexpr std::size_t kBatch = 64;
+    std::vector<Pending> batch;
+    batch.reserve(kBatch);
+    std::string batchText;
     std::int32_t unresolved = 0;
-    std::vector<std::vector<std::uint8_t>> bases;  // reused across records, emptied logically
+    auto flush = [&] {
+        for (auto& p : batch) {
+            filesByHash_.PrefetchSlot(p.byHashKey);
+            filesByPath_.PrefetchSlot(p.byPathKey);
+        }
+        for (const auto& p : batch) filesByHash_.PrefetchEntry(p.byHashKey);
+        for (const auto& p : batch) filesByHash_.PrefetchRecord(p.byHashKey);
+        for (const auto& p : batch) {
+            BundleFile* file = filesByHash_.Find(p.pathHash, p.byHashKey);
+            if (file == nullptr) {
+                ++unresolved;
+                continue;
+            }
+            AssignPath(*file, std::string_view(batchText).substr(p.at, p.size), p.byPathKey);
+        }
+        batch.clear();
+        batchText.clear();
+    };
+
+    std::vector<std::vector<std::uint8_t>> bases;  // reused across records; baseCount are live
     std::size_t baseCount = 0;
     std::vector<std::uint8_t> full;
-    std::string decoded;
     const std::uint8_t* const begin = data.data();
     const std::uint8_t* const dataEnd = begin + data.size();
 
@@ -240,6 +288,7 @@ std::int32_t BundleIndex::ParseDirectoryPaths(std::string_view bundlePathPrefix)
                 if (basePhase) baseCount = 0;
                 continue;
             }
+            // The string may run past the record's range, not past the data.
             const auto* zero = static_cast<const std::uint8_t*>(std::memchr(at, 0, std::size_t(dataEnd - at)));
             if (zero == nullptr)
                 Throw(ErrorKind::InvalidData, "Unterminated path string in bundle directory data.");
@@ -264,32 +313,36 @@ std::int32_t BundleIndex::ParseDirectoryPaths(std::string_view bundlePathPrefix)
                 continue;
             }
             if (!prefix.empty() && !StartsWithIgnoringAsciiCase(bytes, prefix)) continue;
-            BundleFile* file = filesByHash_.Find(ComputePathHash(bytes, marker));
-            if (file == nullptr) {
-                ++unresolved;
-                continue;
-            }
+
+            const std::uint64_t pathHash = ComputePathHash(bytes, marker);
             const std::string_view trimmed = TrimSlashes(bytes);
-            if (trimmed.find('\\') == std::string_view::npos) {
-                file->SetPath(trimmed);
-            } else {
-                decoded.assign(trimmed);
-                std::replace(decoded.begin(), decoded.end(), '\\', '/');
-                file->SetPath(decoded);
-            }
-            filesByPath_.Set(file->Path(), file);
+            const std::size_t textAt = batchText.size();
+            batchText.append(trimmed);
+            if (trimmed.find('\\') != std::string_view::npos)
+                std::replace(batchText.begin() + std::ptrdiff_t(textAt), batchText.end(), '\\', '/');
+            const std::string_view text = std::string_view(batchText).substr(textAt);
+            batch.push_back(Pending{pathHash, BundleFilesByHash::Hash(pathHash),
+                                    BundleFilesByPath::Hash(text), textAt, text.size()});
+            if (batch.size() == kBatch) flush();
         }
     }
+    flush();
     return unresolved;
+}
+
+void BundleIndex::AssignPath(BundleFile& file, std::string_view path, std::uint64_t byPathKey) {
+    // While loading, a record is in the path lookup only under a path it got
+    // here; a second path for it (an equal hash) takes over that entry.
+    if (file.HasPath() && filesByPath_.Find(file.Path()) == &file) filesByPath_.Remove(file.Path());
+    file.AdoptPath(StorePath(path));
+    filesByPath_.Set(&file, byPathKey);
 }
 
 void BundleIndex::CopyDirectoryPaths(const BundleIndex& source) {
     filesByPath_.Reserve(source.filesByPath_.Size());
-    for (const auto& entry : source.filesByPath_) {
-        BundleFile* file = filesByHash_.Find(entry.file->PathHash);
-        if (file == nullptr) continue;
-        file->SetPath(entry.key);
-        filesByPath_.Set(file->Path(), file);
+    for (const BundleFile* sourceFile : source.filesByPath_) {
+        BundleFile* file = filesByHash_.Find(sourceFile->PathHash);
+        if (file != nullptr) AssignPath(*file, sourceFile->Path(), BundleFilesByPath::Hash(sourceFile->Path()));
     }
 }
 

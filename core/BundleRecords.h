@@ -29,24 +29,33 @@ public:
     BundleIndex* Owner = nullptr;
     BundleRecord* Bundle = nullptr;
     std::uint64_t PathHash = 0;
-    std::int32_t Offset = 0;  // start inside the bundle's decompressed content
     std::int64_t Size = 0;
+    std::int32_t Offset = 0;  // start inside the bundle's decompressed content
 
     // The game path once resolved, else the path hash as 16 upper-case hex
     // digits. The bytes are the index's own and may be anything but a
     // well-formed path: consumers that build file names must check them.
-    std::string_view Path() const noexcept { return path_; }
+    std::string_view Path() const noexcept { return {pathData_, pathSize_}; }
     // The part of Path after its last '/'.
     std::string_view Name() const noexcept {
-        const auto slash = path_.rfind('/');
-        return slash == std::string_view::npos ? path_ : path_.substr(slash + 1);
+        const std::string_view path = Path();
+        const auto slash = path.rfind('/');
+        return slash == std::string_view::npos ? path : path.substr(slash + 1);
     }
     // Sets Path and Name; the text is stored by the owning index.
     void SetPath(std::string_view path);
 
 private:
     friend class BundleIndex;
-    std::string_view path_;
+    bool HasPath() const noexcept { return pathData_ != nullptr; }
+    void AdoptPath(std::string_view stored) noexcept {
+        pathData_ = stored.data();
+        pathSize_ = std::uint32_t(stored.size());
+    }
+    // A view into the owner's path storage, split so that it packs beside
+    // Offset: a million records load.
+    std::uint32_t pathSize_ = 0;
+    const char* pathData_ = nullptr;
 };
 
 // The directory abstraction of the index; only the empty root is ever built.

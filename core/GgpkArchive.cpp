@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <numeric>
-#include <unordered_set>
 
 #include "core/ByteReader.h"
 #include "core/GgpkPaths.h"
@@ -31,6 +30,17 @@ std::string TagText(const std::uint8_t* tag) {
 }
 
 bool TagIs(const std::uint8_t* tag, const char* text) { return std::memcmp(tag, text, 4) == 0; }
+
+// Far beyond any game path; it keeps a hostile name from being copied into
+// the path of every file below it.
+constexpr std::size_t kMaxPathLength = 4096;
+
+void CheckPathLength(const std::string& path, std::int64_t recordOffset) {
+    if (path.size() > kMaxPathLength)
+        Throw(ErrorKind::InvalidData, "GGPK record at 0x" + GgpkOffsetHex(recordOffset) +
+                                          " has a path longer than " +
+                                          std::to_string(kMaxPathLength) + " bytes.");
+}
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
@@ -147,6 +157,19 @@ struct DecodedName {
 
 DecodedName DecodeName(std::span<const std::uint8_t> bytes, std::size_t charSize) {
     DecodedName out;
+    // Game names are nearly all ASCII: take those without a decoding pass.
+    bool ascii = true;
+    out.Name.resize(bytes.size() / charSize);
+    for (std::size_t i = 0, j = 0; j < out.Name.size(); i += charSize, ++j) {
+        std::uint32_t unit = bytes[i] | (std::uint32_t(bytes[i + 1]) << 8);
+        if (charSize == 4) unit |= (std::uint32_t(bytes[i + 2]) << 16) | (std::uint32_t(bytes[i + 3]) << 24);
+        if (unit >= 0x80) {
+            ascii = false;
+            break;
+        }
+        out.Name[j] = char(unit);
+    }
+    if (ascii) return out;
     bool lossless = true;
     if (charSize == 4) {
         std::u32string units(bytes.size() / 4, U'\0');
@@ -163,6 +186,40 @@ DecodedName DecodeName(std::span<const std::uint8_t> bytes, std::size_t charSize
 
 }  // namespace
 
+// The set of record offsets seen during one open: open addressing over a
+// flat table, since a node-based set costs an allocation per file.
+class OffsetSet {
+public:
+    // False when the offset was already in the set. Offsets are never negative.
+    bool Insert(std::int64_t offset) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        if (!Place(slots_, offset)) return false;
+        ++count_;
+        return true;
+    }
+
+private:
+    static bool Place(std::vector<std::int64_t>& slots, std::int64_t offset) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t i = std::size_t((std::uint64_t(offset) * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
+        while (slots[i] != -1) {
+            if (slots[i] == offset) return false;
+            i = (i + 1) & mask;
+        }
+        slots[i] = offset;
+        return true;
+    }
+    void Grow() {
+        std::vector<std::int64_t> bigger(std::max<std::size_t>(64, slots_.size() * 2), -1);
+        for (const std::int64_t v : slots_)
+            if (v != -1) Place(bigger, v);
+        slots_.swap(bigger);
+    }
+
+    std::vector<std::int64_t> slots_;
+    std::size_t count_ = 0;
+};
+
 // The tree walk of one open: directories are read once each (a directory
 // reached again, itself or an ancestor included, is invalid data) and not
 // deeper than a fixed limit, so a hostile file can neither loop nor blow the
@@ -170,7 +227,7 @@ DecodedName DecodeName(std::span<const std::uint8_t> bytes, std::size_t charSize
 struct TreeWalk {
     GgpkArchive::Reader& reader;
     std::size_t charSize;
-    std::unordered_set<std::int64_t> visited;
+    OffsetSet visited;
 
     struct DirectoryRecord {
         std::int32_t NameLength = 0;
@@ -334,13 +391,15 @@ std::unique_ptr<GgpkArchive> GgpkArchive::Open(std::string_view path, bool writa
                                      "' because another writer has it open.");
         Throw(ErrorKind::IO, "Could not lock '" + pathText + "': " + ErrnoText(error));
     }
+    archive->bundlesOnly_ = bundlesOnly;
     archive->ReadTree(bundlesOnly);
     return archive;  // a failure above closes the file with the archive
 }
 
 void GgpkArchive::ReadTree(bool bundlesOnly) {
     struct stat st{};
-    ::fstat(fd_, &st);
+    if (::fstat(fd_, &st) != 0)
+        Throw(ErrorKind::IO, "Could not read the size of '" + path_ + "': " + ErrnoText(errno));
     Reader reader(fd_, std::int64_t(st.st_size));
     header_ = reader.ReadHeader();
     TreeWalk walk{reader, CharSize(), {}};
@@ -353,6 +412,7 @@ void GgpkArchive::ReadTree(bool bundlesOnly) {
         dir->name_ = d.Name.Name;
         dir->rawName_ = d.Name.Raw;
         dir->path_ = parent == nullptr ? std::string() : JoinGgpkPath(parent->path_, dir->name_);
+        CheckPathLength(dir->path_, offset);
         dir->hash_ = d.Hash;
         dir->offset_ = offset;
         dir->entryOffsetPosition_ = entryPosition;
@@ -380,6 +440,7 @@ void GgpkArchive::ReadTree(bool bundlesOnly) {
         file->name_ = name.Name;
         file->rawName_ = name.Raw;
         file->path_ = JoinGgpkPath(parent.path_, file->name_);
+        CheckPathLength(file->path_, offset);
         file->hash_ = hash;
         file->offset_ = offset;
         file->dataOffset_ =
@@ -414,14 +475,18 @@ void GgpkArchive::ReadTree(bool bundlesOnly) {
                           "GGPK directory entry at 0x" + GgpkOffsetHex(entryPosition) +
                               " points outside the file (0x" + GgpkOffsetHex(childOffset) + ").");
                 const auto child = reader.ReadRecordHeader(childOffset);
-                if (TagIs(child.Tag, "FILE")) {
+                const bool isFile = TagIs(child.Tag, "FILE");
+                const bool isDirectory = TagIs(child.Tag, "PDIR");
+                // A record listed twice would let a small file expand into an
+                // unbounded tree (or a loop); real packages list each once.
+                if ((isFile || isDirectory) && !walk.visited.Insert(childOffset))
+                    Throw(ErrorKind::InvalidData,
+                          "GGPK directory entry at 0x" + GgpkOffsetHex(entryPosition) +
+                              " points at the " + (isFile ? "file" : "directory") + " at 0x" +
+                              GgpkOffsetHex(childOffset) + ", which is already part of the tree.");
+                if (isFile) {
                     readFile(childOffset, child.Length, dir, entryPosition);
-                } else if (TagIs(child.Tag, "PDIR")) {
-                    if (!walk.visited.insert(childOffset).second)
-                        Throw(ErrorKind::InvalidData,
-                              "GGPK directory entry at 0x" + GgpkOffsetHex(entryPosition) +
-                                  " points at the directory at 0x" + GgpkOffsetHex(childOffset) +
-                                  ", which is already part of the tree.");
+                } else if (isDirectory) {
                     const auto childRecord = walk.ReadDirectoryHead(childOffset, true);
                     auto sub = makeDirectory(childRecord, childOffset, &dir, entryPosition);
                     readChildren(*sub, childRecord, depth + 1);
@@ -435,7 +500,7 @@ void GgpkArchive::ReadTree(bool bundlesOnly) {
     if (rootOffset < 0 || rootOffset > reader.FileLength() - 8)
         Throw(ErrorKind::InvalidData, "GGPK root directory offset 0x" + GgpkOffsetHex(rootOffset) +
                                           " lies outside the file.");
-    walk.visited.insert(rootOffset);
+    walk.visited.Insert(rootOffset);
     const auto rootRecord = walk.ReadDirectoryHead(rootOffset, true);
     root_ = makeDirectory(rootRecord, rootOffset, nullptr, -1);
     if (!bundlesOnly) {
@@ -446,14 +511,17 @@ void GgpkArchive::ReadTree(bool bundlesOnly) {
     const auto entries = walk.ReadEntries(rootRecord);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::int64_t childOffset = entries[i].Offset;
-        if (childOffset < 0 || childOffset > reader.FileLength() - 8) continue;
+        const std::int64_t entryPosition = rootRecord.FirstEntryPosition + 12 * std::int64_t(i) + 4;
+        if (childOffset < 0 || childOffset > reader.FileLength() - 8)
+            Throw(ErrorKind::InvalidData, "GGPK directory entry at 0x" + GgpkOffsetHex(entryPosition) +
+                                              " points outside the file (0x" +
+                                              GgpkOffsetHex(childOffset) + ").");
         const auto child = reader.ReadRecordHeader(childOffset);
         if (!TagIs(child.Tag, "PDIR")) continue;
         const auto head = walk.ReadDirectoryHead(childOffset, true);
         if (FoldCase(head.Name.Name) != "bundles2") continue;
-        if (!walk.visited.insert(childOffset).second)
+        if (!walk.visited.Insert(childOffset))
             Throw(ErrorKind::InvalidData, "GGPK root lists itself as its Bundles2 directory.");
-        const std::int64_t entryPosition = rootRecord.FirstEntryPosition + 12 * std::int64_t(i) + 4;
         auto sub = makeDirectory(head, childOffset, root_.get(), entryPosition);
         readChildren(*sub, head, 2);
         root_->directories_.push_back(std::move(sub));
@@ -494,18 +562,28 @@ GgpkFile* GgpkArchive::TryGetFile(std::string_view path) const {
 
 std::vector<std::uint8_t> GgpkArchive::ReadFileBytesAsync(const GgpkFile& file,
                                                           std::stop_token token) const {
-    return ReadFileBytesAsync(file, 0, file.DataLength(), std::move(token));
+    // The length is taken with the offset, in one snapshot: a writer may
+    // move the content in between.
+    return ReadRange(file, 0, 0, true, token);
 }
 
 std::vector<std::uint8_t> GgpkArchive::ReadFileBytesAsync(const GgpkFile& file,
                                                           std::int64_t offset, std::int64_t length,
                                                           std::stop_token token) const {
+    return ReadRange(file, offset, length, false, token);
+}
+
+std::vector<std::uint8_t> GgpkArchive::ReadRange(const GgpkFile& file, std::int64_t offset,
+                                                 std::int64_t length, bool whole,
+                                                 const std::stop_token& token) const {
     if (offset < 0)
         Throw(ErrorKind::ArgumentOutOfRange,
               "offset ('" + std::to_string(offset) + "') must be a non-negative value.", "offset");
     if (length < 0)
         Throw(ErrorKind::ArgumentOutOfRange,
               "length ('" + std::to_string(length) + "') must be a non-negative value.", "length");
+    if (&file.Archive() != this)
+        Throw(ErrorKind::Argument, "The file belongs to another GGPK archive.", "file");
     std::int64_t dataOffset;
     std::int64_t dataLength;
     {
@@ -513,6 +591,7 @@ std::vector<std::uint8_t> GgpkArchive::ReadFileBytesAsync(const GgpkFile& file,
         dataOffset = file.dataOffset_;
         dataLength = file.dataLength_;
     }
+    if (whole) length = dataLength;
     if (offset > dataLength || length > dataLength - offset)
         Throw(ErrorKind::ArgumentOutOfRange,
               "offset + length ('" + std::to_string(offset + length) +

@@ -165,7 +165,8 @@ public:
     void ReplaceFileBytesAsync(GgpkFile* file, std::span<const std::uint8_t> content,
                                bool allowZeroPadding, std::stop_token token = {});
     // Adds a file (or replaces the one of that path) and rewrites the directory
-    // records from its directory up to the root.
+    // records from its directory up to the root. Adding needs the whole tree
+    // loaded (not bundlesOnly); replacing does not.
     GgpkFile* AddFileToDirectoryAsync(std::string_view directoryPath, std::string_view fileName,
                                       std::span<const std::uint8_t> content,
                                       std::stop_token token = {});
@@ -202,7 +203,13 @@ private:
     std::string EncodeName(std::string_view name, std::string_view rawName) const;
     std::string WriteName(std::string_view name) const;
 
+    std::vector<std::uint8_t> ReadRange(const GgpkFile& file, std::int64_t offset,
+                                        std::int64_t length, bool whole,
+                                        const std::stop_token& token) const;
     void CheckWritable(const char* action) const;
+    // One write operation under the stream lock; see GgpkWriter.cpp.
+    template <typename Body>
+    auto RunWrite(Body&& body) -> decltype(body());
     void ReplaceLocked(GgpkFile& file, std::span<const std::uint8_t> content,
                        bool allowZeroPadding);
     GgpkFile* AddLocked(GgpkDirectory& directory, std::string_view fileName,
@@ -221,6 +228,7 @@ private:
     std::string path_;
     int fd_ = -1;
     bool writable_ = false;
+    bool bundlesOnly_ = false;
     GgpkHeader header_{};
     std::unique_ptr<GgpkDirectory> root_;
     // Folded path (FoldCase) to file.
@@ -232,6 +240,7 @@ private:
     std::mutex writeMutex_;
     std::function<void(std::size_t)> writeHook_;
     std::size_t writeIndex_ = 0;
+    std::uint64_t bytesWritten_ = 0;
     // Set when a write failed part-way; the in-memory tree may no longer match
     // what the file's live records point at, so further writes are refused.
     std::string failedWrite_;

@@ -172,6 +172,7 @@ void GgpkArchive::WriteAt(std::int64_t offset, std::span<const std::uint8_t> byt
                                      GgpkOffsetHex(offset + std::int64_t(done)) + ": " +
                                      std::strerror(n < 0 ? errno : EIO));
         done += std::size_t(n);
+        bytesWritten_ += std::uint64_t(n);
     }
 }
 
@@ -186,22 +187,21 @@ void GgpkArchive::SyncData() {
 // describe records that exist), but the archive refuses further writes: it can
 // no longer tell which of its records the file's live entries point at.
 template <typename Body>
-auto RunWrite(std::mutex& mutex, std::string& failedWrite, std::size_t& writeIndex, int fd,
-              Body&& body) -> decltype(body()) {
-    std::lock_guard lock(mutex);
-    if (fd < 0) Throw(ErrorKind::ObjectDisposed, "Cannot access a closed file.");
-    if (!failedWrite.empty())
+auto GgpkArchive::RunWrite(Body&& body) -> decltype(body()) {
+    std::lock_guard lock(writeMutex_);
+    if (fd_ < 0) Throw(ErrorKind::ObjectDisposed, "Cannot access a closed file.");
+    if (!failedWrite_.empty())
         Throw(ErrorKind::InvalidOperation,
-              "An earlier write to the GGPK file failed (" + failedWrite +
+              "An earlier write to the GGPK file failed (" + failedWrite_ +
                   "). Reopen the archive before writing again.");
-    const std::size_t before = writeIndex;
+    const std::uint64_t before = bytesWritten_;
     try {
         return body();
     } catch (const TwError& e) {
-        if (writeIndex != before) failedWrite = e.Message();
+        if (bytesWritten_ != before) failedWrite_ = e.Message();
         throw;
     } catch (const std::exception& e) {
-        if (writeIndex != before) failedWrite = e.what();
+        if (bytesWritten_ != before) failedWrite_ = e.what();
         throw;
     }
 }
@@ -213,8 +213,7 @@ void GgpkArchive::ReplaceFileBytesAsync(GgpkFile* file, std::span<const std::uin
         Throw(ErrorKind::Argument, "The file belongs to another GGPK archive.", "file");
     CheckWritable("replacing files");
     ThrowIfCancelled(token);
-    RunWrite(writeMutex_, failedWrite_, writeIndex_, fd_,
-             [&] { ReplaceLocked(*file, content, allowZeroPadding); });
+    RunWrite([&] { ReplaceLocked(*file, content, allowZeroPadding); });
 }
 
 void GgpkArchive::ReplaceLocked(GgpkFile& file, std::span<const std::uint8_t> content,
@@ -284,13 +283,19 @@ GgpkFile* GgpkArchive::AddFileToDirectoryAsync(std::string_view directoryPath,
     if (directory == nullptr)
         Throw(ErrorKind::DirectoryNotFound, "Could not find GGPK directory: " + normalized);
 
-    return RunWrite(writeMutex_, failedWrite_, writeIndex_, fd_, [&]() -> GgpkFile* {
+    return RunWrite([&]() -> GgpkFile* {
         const std::string fullPath = JoinGgpkPath(directory->Path(), fileName);
         GgpkFile* existing = TryGetFile(fullPath);
         if (existing != nullptr) {
             ReplaceLocked(*existing, content, false);
             return existing;
         }
+        // The root record is rewritten from the loaded tree: with only
+        // Bundles2 loaded, every other root entry would be dropped.
+        if (bundlesOnly_)
+            Throw(ErrorKind::InvalidOperation,
+                  "GGPK archive was opened with its Bundles2 directory only. Reopen it with the "
+                  "whole tree before adding files.");
         return AddLocked(*directory, fileName, content);
     });
 }

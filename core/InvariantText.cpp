@@ -336,6 +336,12 @@ std::string Utf32ToUtf8(std::u32string_view text, bool* lossless) {
 }
 
 std::string FoldCase(std::string_view utf8) {
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return std::uint8_t(c) < 0x80; })) {
+        std::string out(utf8);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = char(c + 32);
+        return out;
+    }
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 #include "core/GgpkArchive.h"
 #include "core/TwError.h"
@@ -198,6 +201,21 @@ TEST(GgpkWrite, AddingAnExistingPathReplacesThatFile) {
     EXPECT_EQ(p.Reread(), p.expected);
 }
 
+TEST(GgpkWrite, ABundles2OnlyArchiveReplacesButDoesNotAdd) {
+    Package p(Sample());
+    {
+        auto archive = p.OpenWritable(true);
+        // An existing path is a replacement, which needs no root rewrite.
+        archive->AddOrReplaceFileAsync("bundles2/_.index.bin", Bytes("replaced index"));
+        const auto e = Failure([&] { archive->AddOrReplaceFileAsync("Bundles2/new.bin", Bytes("n")); });
+        EXPECT_EQ(e.Kind(), ErrorKind::InvalidOperation);
+        EXPECT_NE(e.Message().find("whole tree"), std::string::npos);
+        EXPECT_NO_THROW(archive->AddOrReplaceFileAsync("Bundles2/_.index.bin", Bytes("again")));
+    }
+    p.expected["Bundles2/_.index.bin"] = Bytes("again");
+    EXPECT_EQ(p.Reread(), p.expected);
+}
+
 TEST(GgpkWrite, SiblingsDifferingInCaseAreKeptApart) {
     GgpkBuilder b;
     b.AddFile("Data/Foo/x.txt", "x").AddFile("Data/foo/sub/y.txt", "y").AddFile("Data/foo/z.txt", "z");
@@ -292,6 +310,56 @@ TEST(GgpkWrite, OneWriterAtATime) {
         writer->Dispose();
         EXPECT_NO_THROW(p.OpenWritable());
     }
+}
+
+TEST(GgpkWrite, ReadersOnOtherThreadsSeeWholeVersions) {
+    Package p(Sample());
+    auto archive = p.OpenWritable(true);
+    GgpkFile* f = archive->TryGetFile("Bundles2/VuVereZaz_0.bundle.bin");
+    std::set<std::vector<std::uint8_t>> versions{Bytes("bundle")};
+    for (int i = 1; i <= 40; ++i) versions.insert(std::vector<std::uint8_t>(std::size_t(100 * i), std::uint8_t(i)));
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, reads{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!done) {
+                if (!versions.count(archive->ReadFileBytesAsync(*f))) ++torn;
+                ++reads;
+                archive->TryGetFile("Bundles2/_.index.bin");
+            }
+        });
+    // Each version is longer, so each is appended and the entry repointed.
+    for (int i = 1; i <= 40; ++i)
+        archive->ReplaceFileBytesAsync(f, std::vector<std::uint8_t>(std::size_t(100 * i), std::uint8_t(i)), true);
+    done = true;
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(reads.load(), 0);
+}
+
+TEST(GgpkWrite, StoredNamesThatAreNotValidUtf16AreRewrittenAsTheyWere) {
+    auto image = GgpkBuilder().AddFile("Art/ab/x.txt", "x").Build();
+    // "ab" becomes 'a' and an unpaired surrogate.
+    const std::int64_t dir = image.RecordOffsets.at("Art/ab");
+    image.Bytes[std::size_t(dir) + 48 + 2] = 0x00;
+    image.Bytes[std::size_t(dir) + 48 + 3] = 0xD8;
+    twtest::TempDir tmp;
+    twtest::WriteFile(tmp / "p.ggpk", image.Bytes);
+    const std::string shown = "Art/a\xEF\xBF\xBD";
+    {
+        auto archive = GgpkArchive::Open((tmp / "p.ggpk").string(), true, false);
+        ASSERT_NE(archive->FindDirectory(shown), nullptr);
+        archive->AddFileToDirectoryAsync(shown, "y.txt", Bytes("y"));
+    }
+    auto reopened = GgpkArchive::Open((tmp / "p.ggpk").string(), false, false);
+    const GgpkDirectory* d = reopened->FindDirectory(shown);
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(d->Offset(), dir);
+    const auto bytes = twtest::ReadFile(tmp / "p.ggpk");
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + d->Offset() + 48, bytes.begin() + d->Offset() + 54),
+              (std::vector<std::uint8_t>{'a', 0, 0x00, 0xD8, 0, 0}));
+    EXPECT_EQ(d->Files().size(), 2u);
 }
 
 TEST(GgpkWrite, EntryHashesAndDirectoryHashRules) {
