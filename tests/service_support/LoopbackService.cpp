@@ -166,6 +166,7 @@ struct LoopbackService::Host {
         record.Target = req.target;
         record.Body = req.body;
         record.LocalAddress = req.local_addr;
+        record.Received = std::chrono::steady_clock::now();
         for (const auto& [name, value] : req.headers) record.Headers.emplace_back(name, value);
         {
             std::lock_guard guard(lock);

@@ -57,6 +57,7 @@ struct RecordedRequest {
     std::string Body;
     std::vector<std::pair<std::string, std::string>> Headers;
     std::string LocalAddress;
+    std::chrono::steady_clock::time_point Received;
 
     // First header of that name, ignoring case; empty when absent.
     std::string HeaderValue(std::string_view name) const;
