@@ -326,6 +326,42 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
     }
 }
 
+namespace {
+
+// A single-byte character set the body must be converted from.
+bool NamesSingleByteCharset(std::string contentType) {
+    for (char& c : contentType) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto at = contentType.find("charset=");
+    if (at == std::string::npos) return false;
+    std::string charset = Trim(contentType.substr(at + 8));
+    charset = Trim(charset.substr(0, charset.find(';')));
+    if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"') charset = charset.substr(1, charset.size() - 2);
+    return charset == "iso-8859-1" || charset == "latin1" || charset == "us-ascii";
+}
+
+}  // namespace
+
+std::string HttpResponse::BodyText() const {
+    if (!NamesSingleByteCharset(Header("Content-Type"))) return std::string(Body.begin(), Body.end());
+    std::string text;
+    text.reserve(Body.size());
+    for (const std::uint8_t byte : Body) {
+        if (byte < 0x80) {
+            text += static_cast<char>(byte);
+        } else {
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> HttpResponse::TakeBodyUtf8() {
+    if (!NamesSingleByteCharset(Header("Content-Type"))) return std::move(Body);
+    const std::string text = BodyText();
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
 std::string HttpResponse::Header(std::string_view name) const {
     for (const auto& header : Headers)
         if (EqualsIgnoreCase(header.Name, name)) return header.Value;

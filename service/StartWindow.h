@@ -26,7 +26,7 @@ public:
     // Drops the client; the next use reads the settings file again.
     static void Reset();
 
-    static const std::vector<Uri>& ApiBaseUris() { return Client()->ApiBaseUris(); }
+    static std::vector<Uri> ApiBaseUris() { return Client()->ApiBaseUris(); }
     static std::vector<int> GetApiBaseUriAttemptOrder() { return Client()->GetApiBaseUriAttemptOrder(); }
     static Uri ResolveEndpoint(const Uri& base, std::string_view endpoint) {
         return Client()->ResolveEndpoint(base, endpoint);

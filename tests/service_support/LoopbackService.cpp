@@ -136,6 +136,7 @@ bool RecordedRequest::HasHeader(std::string_view name) const {
 struct LoopbackService::Host {
     std::string address;
     int port = 0;
+    int listeningFd = -1;
     httplib::SSLServer server;
     std::thread thread;
 
@@ -237,8 +238,17 @@ LoopbackService::LoopbackService(std::vector<std::string> addresses) {
         // One request per connection: nothing lingers in keep-alive waits
         // when a test ends.
         host->server.set_keep_alive_max_count(1);
+        // cpp-httplib 0.11 listens with a backlog of 5, so bursts of parallel
+        // connects lose SYNs and wait a second for the retransmit; the
+        // listening socket is kept here to enlarge the backlog after bind.
+        host->server.set_socket_options([raw](int fd) {
+            int on = 1;
+            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            if (raw->listeningFd < 0) raw->listeningFd = fd;
+        });
         host->port = host->server.bind_to_any_port(address);
         if (host->port <= 0) throw std::runtime_error("could not listen on " + address);
+        if (host->listeningFd >= 0) ::listen(host->listeningFd, 128);
         host->thread = std::thread([raw] { raw->server.listen_after_bind(); });
         hosts_.push_back(std::move(host));
     }
