@@ -175,7 +175,9 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
     transfer.maxBytes = request.MaxReplyBytes != 0 ? request.MaxReplyBytes : options.MaxReplyBytes;
     std::array<char, CURL_ERROR_SIZE> errorText{};
 
-    const char* protocols = plainAllowed ? "http,https" : "https";
+    // Plain http only for a request that starts on it; an https request
+    // never follows a redirect down to http.
+    const char* protocols = plainAllowed && uri->Scheme() == "http" ? "http,https" : "https";
     curl_easy_setopt(easy, CURLOPT_URL, request.Url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
@@ -291,8 +293,7 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
             return std::move(transfer.response);
         case CURLE_UNSUPPORTED_PROTOCOL:
             VuVereZaz::Throw(ErrorKind::UriFormat, "Refused to follow '" + request.Url + "' to '" + redirectTarget +
-                                                       "': only " + (plainAllowed ? "http and https" : "https") +
-                                                       " links are followed.");
+                                                       "': only " + protocols + " links are followed there.");
         case CURLE_URL_MALFORMAT:
             VuVereZaz::Throw(ErrorKind::UriFormat, "Invalid URI '" + request.Url + "': " + detail);
         case CURLE_WRITE_ERROR:

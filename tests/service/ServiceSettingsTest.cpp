@@ -76,7 +76,9 @@ TEST(ServiceSettings, UnusableFilesFailNamingTheFileAndTheMember) {
         {R"({"RetryDelaysMilliseconds": []})", "RetryDelaysMilliseconds"},
         {R"({"MaxReplyBytes": 0})", "MaxReplyBytes"},
     };
-    for (const auto& [json, member] : cases) {
+    for (const auto& c : cases) {
+        const char* json = c.first;
+        const char* member = c.second;
         const auto failure = FailureOf([&] { ServiceSettings::Parse(json, "/data/service.json"); });
         EXPECT_EQ(failure.Kind(), ErrorKind::InvalidData) << json;
         EXPECT_NE(failure.Message().find("/data/service.json"), std::string::npos) << failure.Message();

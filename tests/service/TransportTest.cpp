@@ -103,6 +103,31 @@ TEST(Transport, OnlyHttpsLinksAreFollowed) {
     EXPECT_EQ(followed.Url, service.Url(1, "Payload/x"));
 }
 
+TEST(Transport, PlainHttpOnlyWhenTheCallerAllowsItAndNeverAfterHttps) {
+    LoopbackService cdn({"127.0.0.1"}, LoopbackService::Scheme::Http);
+    LoopbackService secure({"127.0.0.2"});
+    cdn.Script(0, "GET", "/patch/_.index.bin", {ScriptedReply::Binary("index")});
+    cdn.Script(0, "GET", "/moved", {ScriptedReply::Redirect(secure.Url(0, "patch/_.index.bin"))});
+    secure.Script(0, "GET", "/patch/_.index.bin", {ScriptedReply::Binary("secure index")});
+    secure.Script(0, "GET", "/down", {ScriptedReply::Redirect(cdn.Url(0, "patch/_.index.bin"))});
+    tw::HttpClientOptions options;
+    options.TrustedCaFile = LoopbackService::CaFile().string();
+    tw::HttpClient client(options);
+    auto get = [&](std::string url, bool allowPlain) {
+        tw::HttpRequest request;
+        request.Url = std::move(url);
+        request.AllowPlainHttp = allowPlain;
+        return client.Send(request);
+    };
+
+    EXPECT_EQ(FailureOf([&] { get(cdn.Url(0, "patch/_.index.bin"), false); }).Kind(), ErrorKind::UriFormat);
+    EXPECT_EQ(cdn.Count(0, "GET", "/patch/_.index.bin"), 0);
+    EXPECT_EQ(get(cdn.Url(0, "patch/_.index.bin"), true).BodyText(), "index");
+    EXPECT_EQ(get(cdn.Url(0, "moved"), true).BodyText(), "secure index");
+    EXPECT_EQ(FailureOf([&] { get(secure.Url(0, "down"), true); }).Kind(), ErrorKind::UriFormat);
+    EXPECT_EQ(cdn.Count(0, "GET", "/patch/_.index.bin"), 1);
+}
+
 TEST(Transport, RequestsCarryOnlyWhatTheServiceExpects) {
     LoopbackService service({"127.0.0.1"});
     service.Script(0, "POST", "/Payload/TOfficial", {ScriptedReply::Json("{}").Header("Set-Cookie", "session=1")});
