@@ -175,7 +175,9 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
     transfer.maxBytes = request.MaxReplyBytes != 0 ? request.MaxReplyBytes : options.MaxReplyBytes;
     std::array<char, CURL_ERROR_SIZE> errorText{};
 
-    const char* protocols = plainAllowed ? "http,https" : "https";
+    // Plain http only for a request that starts on it; an https request
+    // never follows a redirect down to http.
+    const char* protocols = plainAllowed && uri->Scheme() == "http" ? "http,https" : "https";
     curl_easy_setopt(easy, CURLOPT_URL, request.Url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
@@ -291,8 +293,7 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
             return std::move(transfer.response);
         case CURLE_UNSUPPORTED_PROTOCOL:
             VuVereZaz::Throw(ErrorKind::UriFormat, "Refused to follow '" + request.Url + "' to '" + redirectTarget +
-                                                       "': only " + (plainAllowed ? "http and https" : "https") +
-                                                       " links are followed.");
+                                                       "': only " + protocols + " links are followed there.");
         case CURLE_URL_MALFORMAT:
             VuVereZaz::Throw(ErrorKind::UriFormat, "Invalid URI '" + request.Url + "': " + detail);
         case CURLE_WRITE_ERROR:
@@ -324,6 +325,42 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
         default:
             ThrowHttp(sending, ErrorKind::IO, detail);
     }
+}
+
+namespace {
+
+// A single-byte character set the body must be converted from.
+bool NamesSingleByteCharset(std::string contentType) {
+    for (char& c : contentType) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto at = contentType.find("charset=");
+    if (at == std::string::npos) return false;
+    std::string charset = Trim(contentType.substr(at + 8));
+    charset = Trim(charset.substr(0, charset.find(';')));
+    if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"') charset = charset.substr(1, charset.size() - 2);
+    return charset == "iso-8859-1" || charset == "latin1" || charset == "us-ascii";
+}
+
+}  // namespace
+
+std::string HttpResponse::BodyText() const {
+    if (!NamesSingleByteCharset(Header("Content-Type"))) return std::string(Body.begin(), Body.end());
+    std::string text;
+    text.reserve(Body.size());
+    for (const std::uint8_t byte : Body) {
+        if (byte < 0x80) {
+            text += static_cast<char>(byte);
+        } else {
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> HttpResponse::TakeBodyUtf8() {
+    if (!NamesSingleByteCharset(Header("Content-Type"))) return std::move(Body);
+    const std::string text = BodyText();
+    return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
 std::string HttpResponse::Header(std::string_view name) const {

@@ -46,7 +46,11 @@ struct HttpResponse {
     bool IsSuccessStatusCode() const { return StatusCode >= 200 && StatusCode <= 299; }
     // First header of that name, ignoring case; empty when absent.
     std::string Header(std::string_view name) const;
-    std::string BodyText() const { return std::string(Body.begin(), Body.end()); }
+    // The body as UTF-8: converted from ISO-8859-1 or US-ASCII when the
+    // Content-Type names them, taken as UTF-8 otherwise.
+    std::string BodyText() const;
+    // The same, moved out of the response when no conversion is needed.
+    std::vector<std::uint8_t> TakeBodyUtf8();
 };
 
 struct HttpClientOptions {

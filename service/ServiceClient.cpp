@@ -218,7 +218,8 @@ std::vector<std::uint8_t> ServiceClient::GetJsonBody(const Uri& uri, std::stop_t
                                 " (" + reason + ").",
                             response.StatusCode);
     }
-    return std::move(response.Body);
+    // JSON is UTF-8 unless the reply names another character set.
+    return response.TakeBodyUtf8();
 }
 
 std::string ServiceClient::GetStringWithRetryAsync(std::string_view endpoint, std::stop_token cancel) {

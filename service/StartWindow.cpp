@@ -33,6 +33,12 @@ void StartWindow::Configure(ServiceSettings settings) {
     loadFailure.reset();
 }
 
+void StartWindow::Reset() {
+    std::lock_guard lock(clientLock);
+    client.reset();
+    loadFailure.reset();
+}
+
 HttpResponse StartWindow::SendEmptyPostAsync(const Uri& uri, std::stop_token token) {
     return SendEmptyPost(Http(), uri, token);
 }

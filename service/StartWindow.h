@@ -23,8 +23,10 @@ public:
     // The shared client; loads the settings file on first use.
     static std::shared_ptr<ServiceClient> Client();
     static void Configure(ServiceSettings settings);
+    // Drops the client; the next use reads the settings file again.
+    static void Reset();
 
-    static const std::vector<Uri>& ApiBaseUris() { return Client()->ApiBaseUris(); }
+    static std::vector<Uri> ApiBaseUris() { return Client()->ApiBaseUris(); }
     static std::vector<int> GetApiBaseUriAttemptOrder() { return Client()->GetApiBaseUriAttemptOrder(); }
     static Uri ResolveEndpoint(const Uri& base, std::string_view endpoint) {
         return Client()->ResolveEndpoint(base, endpoint);

@@ -136,7 +136,8 @@ bool RecordedRequest::HasHeader(std::string_view name) const {
 struct LoopbackService::Host {
     std::string address;
     int port = 0;
-    httplib::SSLServer server;
+    int listeningFd = -1;
+    std::unique_ptr<httplib::Server> server;
     std::thread thread;
 
     mutable std::mutex lock;
@@ -146,7 +147,7 @@ struct LoopbackService::Host {
     std::map<std::pair<std::string, std::string>, std::size_t> taken;
     std::vector<RecordedRequest> requests;
 
-    Host(std::string addr, X509* cert, EVP_PKEY* key) : address(std::move(addr)), server(cert, key) {}
+    Host(std::string addr, std::unique_ptr<httplib::Server> srv) : address(std::move(addr)), server(std::move(srv)) {}
 
     // The next scripted reply of (method, path), or none.
     bool Next(const std::string& method, const std::string& path, ScriptedReply& reply) {
@@ -166,6 +167,7 @@ struct LoopbackService::Host {
         record.Target = req.target;
         record.Body = req.body;
         record.LocalAddress = req.local_addr;
+        record.Received = std::chrono::steady_clock::now();
         for (const auto& [name, value] : req.headers) record.Headers.emplace_back(name, value);
         {
             std::lock_guard guard(lock);
@@ -186,7 +188,7 @@ struct LoopbackService::Host {
         }
         if (reply.Fault == ScriptedReply::FaultKind::Reset) {
             // Drop the connection under the TLS layer: no reply ever leaves.
-            const int fd = SSL_get_fd(req.ssl);
+            const int fd = req.ssl != nullptr ? SSL_get_fd(req.ssl) : -1;
             if (fd >= 0) {
                 linger hard{1, 0};
                 setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -216,7 +218,7 @@ struct LoopbackService::Host {
     }
 };
 
-LoopbackService::LoopbackService(std::vector<std::string> addresses) {
+LoopbackService::LoopbackService(std::vector<std::string> addresses, Scheme scheme) : scheme_(scheme) {
     // Replies to dropped connections must not end the test process, and no
     // proxy from the environment may see loopback traffic.
     std::signal(SIGPIPE, SIG_IGN);
@@ -225,20 +227,34 @@ LoopbackService::LoopbackService(std::vector<std::string> addresses) {
 
     const auto& certificates = TestCertificates::Get();
     for (auto& address : addresses) {
-        auto host = std::make_unique<Host>(address, certificates.ServerCertificate(), certificates.ServerKey());
-        if (!host->server.is_valid()) throw std::runtime_error("test HTTPS server could not be set up");
+        std::unique_ptr<httplib::Server> server;
+        if (scheme == Scheme::Https)
+            server = std::make_unique<httplib::SSLServer>(certificates.ServerCertificate(), certificates.ServerKey());
+        else
+            server = std::make_unique<httplib::Server>();
+        auto host = std::make_unique<Host>(address, std::move(server));
+        if (!host->server->is_valid()) throw std::runtime_error("test HTTP server could not be set up");
         Host* raw = host.get();
         const auto handler = [raw](const httplib::Request& req, httplib::Response& res) { raw->Handle(req, res); };
-        host->server.Get(".*", handler);
-        host->server.Post(".*", handler);
-        host->server.Put(".*", handler);
-        host->server.Delete(".*", handler);
+        host->server->Get(".*", handler);
+        host->server->Post(".*", handler);
+        host->server->Put(".*", handler);
+        host->server->Delete(".*", handler);
         // One request per connection: nothing lingers in keep-alive waits
         // when a test ends.
-        host->server.set_keep_alive_max_count(1);
-        host->port = host->server.bind_to_any_port(address);
+        host->server->set_keep_alive_max_count(1);
+        // cpp-httplib 0.11 listens with a backlog of 5, so bursts of parallel
+        // connects lose SYNs and wait a second for the retransmit; the
+        // listening socket is kept here to enlarge the backlog after bind.
+        host->server->set_socket_options([raw](int fd) {
+            int on = 1;
+            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            if (raw->listeningFd < 0) raw->listeningFd = fd;
+        });
+        host->port = host->server->bind_to_any_port(address);
         if (host->port <= 0) throw std::runtime_error("could not listen on " + address);
-        host->thread = std::thread([raw] { raw->server.listen_after_bind(); });
+        if (host->listeningFd >= 0) ::listen(host->listeningFd, 128);
+        host->thread = std::thread([raw] { raw->server->listen_after_bind(); });
         hosts_.push_back(std::move(host));
     }
 }
@@ -250,7 +266,7 @@ LoopbackService::~LoopbackService() {
             host->stopping = true;
         }
         host->stopped.notify_all();
-        host->server.stop();
+        host->server->stop();
         if (host->thread.joinable()) host->thread.join();
     }
 }
@@ -261,7 +277,7 @@ int LoopbackService::Port(int host) const { return hosts_.at(static_cast<std::si
 
 std::string LoopbackService::BaseUrl(int host) const {
     const auto& h = *hosts_.at(static_cast<std::size_t>(host));
-    return "https://" + h.address + ":" + std::to_string(h.port) + "/";
+    return std::string(scheme_ == Scheme::Https ? "https://" : "http://") + h.address + ":" + std::to_string(h.port) + "/";
 }
 
 std::string LoopbackService::Url(int host, std::string_view path) const {

@@ -57,6 +57,7 @@ struct RecordedRequest {
     std::string Body;
     std::vector<std::pair<std::string, std::string>> Headers;
     std::string LocalAddress;
+    std::chrono::steady_clock::time_point Received;
 
     // First header of that name, ignoring case; empty when absent.
     std::string HeaderValue(std::string_view name) const;
@@ -68,14 +69,19 @@ std::string EncodeBody(std::string_view data, ReplyEncoding encoding);
 
 class LoopbackService {
 public:
+    enum class Scheme { Https, Http };
+
     // One host per address; the default is 127.0.0.1, 127.0.0.2 and 127.0.0.3.
-    explicit LoopbackService(std::vector<std::string> addresses = {"127.0.0.1", "127.0.0.2", "127.0.0.3"});
+    // Plain http serves the publisher's CDN in tests; a Reset fault there
+    // answers 500 instead of dropping the connection.
+    explicit LoopbackService(std::vector<std::string> addresses = {"127.0.0.1", "127.0.0.2", "127.0.0.3"},
+                             Scheme scheme = Scheme::Https);
     ~LoopbackService();
     LoopbackService(const LoopbackService&) = delete;
     LoopbackService& operator=(const LoopbackService&) = delete;
 
     int HostCount() const;
-    // "https://127.0.0.2:port/" for host 1.
+    // "https://127.0.0.2:port/" for host 1 ("http://" for a plain service).
     std::string BaseUrl(int host) const;
     // BaseUrl(host) followed by `path` without its leading "/".
     std::string Url(int host, std::string_view path) const;
@@ -96,6 +102,7 @@ public:
 
 private:
     struct Host;
+    Scheme scheme_;
     std::vector<std::unique_ptr<Host>> hosts_;
 };
 
