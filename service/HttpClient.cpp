@@ -156,8 +156,9 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
     const auto uri = Uri::TryParseAbsolute(request.Url);
     if (!uri) VuVereZaz::Throw(ErrorKind::UriFormat, "Invalid URI: '" + request.Url + "' is not an absolute URI.");
     const bool plainAllowed = request.AllowPlainHttp;
+    const std::string shown = uri->ToDisplayString();
     if (uri->Scheme() != "https" && !(plainAllowed && uri->Scheme() == "http")) {
-        VuVereZaz::Throw(ErrorKind::UriFormat, "Refused the link '" + request.Url + "': only " +
+        VuVereZaz::Throw(ErrorKind::UriFormat, "Refused the link '" + shown + "': only " +
                                                    (plainAllowed ? "http and https" : "https") + " links are followed.");
     }
     if (!options.TrustedCaFile.empty() && !std::filesystem::exists(options.TrustedCaFile)) {
@@ -284,31 +285,31 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
 
     if (cancelled) VuVereZaz::Throw(ErrorKind::Cancelled, "The operation was canceled.");
     if (timedOut) {
-        VuVereZaz::Throw(ErrorKind::Timeout, "The request to '" + request.Url + "' did not finish within " +
+        VuVereZaz::Throw(ErrorKind::Timeout, "The request to '" + shown + "' did not finish within " +
                                                  std::to_string(limitHit.count()) + " ms.");
     }
-    const std::string sending = "An error occurred while sending the request to '" + request.Url + "'.";
+    const std::string sending = "An error occurred while sending the request to '" + shown + "'.";
     switch (result) {
         case CURLE_OK:
             return std::move(transfer.response);
         case CURLE_UNSUPPORTED_PROTOCOL:
-            VuVereZaz::Throw(ErrorKind::UriFormat, "Refused to follow '" + request.Url + "' to '" + redirectTarget +
+            VuVereZaz::Throw(ErrorKind::UriFormat, "Refused to follow '" + shown + "' to '" + redirectTarget +
                                                        "': only " + protocols + " links are followed there.");
         case CURLE_URL_MALFORMAT:
-            VuVereZaz::Throw(ErrorKind::UriFormat, "Invalid URI '" + request.Url + "': " + detail);
+            VuVereZaz::Throw(ErrorKind::UriFormat, "Invalid URI '" + shown + "': " + detail);
         case CURLE_WRITE_ERROR:
             if (transfer.tooLarge) {
-                VuVereZaz::Throw(ErrorKind::InvalidData, "The reply from '" + request.Url + "' is larger than " +
+                VuVereZaz::Throw(ErrorKind::InvalidData, "The reply from '" + shown + "' is larger than " +
                                                              std::to_string(transfer.maxBytes) + " bytes.");
             }
             ThrowHttp(sending, ErrorKind::IO, detail);
         case CURLE_TOO_MANY_REDIRECTS: {
-            TwError error(ErrorKind::Http, "Too many redirects from '" + request.Url + "'.");
+            TwError error(ErrorKind::Http, "Too many redirects from '" + shown + "'.");
             error.SetHttpStatus(static_cast<int>(code));
             throw error;
         }
         case CURLE_OPERATION_TIMEDOUT:
-            VuVereZaz::Throw(ErrorKind::Timeout, "The request to '" + request.Url + "' timed out: " + detail);
+            VuVereZaz::Throw(ErrorKind::Timeout, "The request to '" + shown + "' timed out: " + detail);
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_CONNECT:
@@ -320,7 +321,7 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
         case CURLE_SSL_CIPHER:
         case CURLE_SSL_ISSUER_ERROR:
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-            ThrowHttp("The SSL connection to '" + request.Url + "' could not be established.", ErrorKind::Authentication,
+            ThrowHttp("The SSL connection to '" + shown + "' could not be established.", ErrorKind::Authentication,
                       detail);
         default:
             ThrowHttp(sending, ErrorKind::IO, detail);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <mutex>
 #include <random>
+#include <condition_variable>
 #include <thread>
 
 #include "service/AttemptTimeLimit.h"
@@ -144,9 +145,16 @@ std::chrono::milliseconds ServiceClient::GetRetryDelay(int attempt) const {
     return base + std::chrono::milliseconds(Uniform(0, static_cast<int>(settings_.RetryJitter.count())));
 }
 
-void ServiceClient::Sleep(std::chrono::milliseconds delay) const {
-    if (sleeper_) sleeper_(delay);
-    else std::this_thread::sleep_for(delay);
+void ServiceClient::Sleep(std::chrono::milliseconds delay, std::stop_token cancel) const {
+    if (sleeper_) {
+        sleeper_(delay);
+        return;
+    }
+    // Only the caller's own token cuts the wait short.
+    std::mutex lock;
+    std::condition_variable_any wake;
+    std::unique_lock guard(lock);
+    wake.wait_for(guard, cancel, delay, [] { return false; });
 }
 
 void ServiceClient::ExecuteApiWithFallback(std::string_view endpoint, const ServiceOperation& operation,
@@ -172,7 +180,7 @@ void ServiceClient::ExecuteApiWithFallback(std::string_view endpoint, const Serv
                     if (!IsTransientAttemptFailure(error, expired)) {
                         if (error.Kind() != ErrorKind::Http) throw;
                         TwError wrapped(ErrorKind::Http,
-                                        "API request failed: " + uri.ToString() + " | " + error.Message(), {},
+                                        "API request failed: " + uri.ToDisplayString() + " | " + error.Message(), {},
                                         error.Share());
                         wrapped.SetHttpStatus(error.HttpStatus());
                         throw wrapped;
@@ -181,7 +189,7 @@ void ServiceClient::ExecuteApiWithFallback(std::string_view endpoint, const Serv
                     transient = true;
                 }
             }
-            if (transient && attempt < limit) Sleep(GetRetryDelay(attempt));
+            if (transient && attempt < limit) Sleep(GetRetryDelay(attempt), cancel);
         }
     }
     if (lastError) throw TwError(*lastError);
@@ -252,7 +260,7 @@ void ServiceClient::ExecuteWithTransientRetry(const std::function<void(std::stop
                 if (attempt >= SingleBaseAttempts || !IsTransientAttemptFailure(error, expired)) throw;
             }
         }
-        Sleep(GetRetryDelay(attempt));
+        Sleep(GetRetryDelay(attempt), cancel);
     }
 }
 

@@ -109,7 +109,7 @@ public:
 private:
     std::vector<std::uint8_t> GetJsonBody(const Uri& uri, std::stop_token token) const;
     bool IsTransientAttemptFailure(const VuVereZaz::TwError& error, bool attemptExpired) const;
-    void Sleep(std::chrono::milliseconds delay) const;
+    void Sleep(std::chrono::milliseconds delay, std::stop_token cancel) const;
 
     ServiceSettings settings_;
     std::vector<Uri> apiBaseUris_;

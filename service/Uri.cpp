@@ -213,4 +213,10 @@ std::string Uri::ToString() const {
     return text + path_ + query_ + fragment_;
 }
 
+std::string Uri::ToDisplayString() const {
+    Uri shown = *this;
+    shown.userInfo_.clear();
+    return shown.ToString();
+}
+
 }  // namespace tw

@@ -36,6 +36,8 @@ public:
     Uri Resolve(std::string_view reference) const;
 
     std::string ToString() const;
+    // As ToString, without any user name or password, for messages and logs.
+    std::string ToDisplayString() const;
 
 private:
     std::string scheme_;

@@ -55,6 +55,12 @@ TEST(Uri, ResolvesRelativeReferences) {
     for (const auto& c : cases) EXPECT_EQ(base.Resolve(c.reference).ToString(), c.expected) << c.reference;
 }
 
+TEST(Uri, DisplayFormLeavesOutCredentials) {
+    const Uri uri = Uri::ParseAbsolute("https://user:secret@h.test:8443/x?y");
+    EXPECT_EQ(uri.ToString(), "https://user:secret@h.test:8443/x?y");
+    EXPECT_EQ(uri.ToDisplayString(), "https://h.test:8443/x?y");
+}
+
 TEST(Uri, RefusesMalformedAbsoluteLinks) {
     for (const char* text : {"https://", "https://h.test:99999/", "https://h.test:8x/", "https://h .test/",
                              "https://h.test/a b", "no-scheme/path", "https://h.test/\r\nX: y"}) {

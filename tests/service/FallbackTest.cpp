@@ -204,6 +204,24 @@ TEST(Fallback, CallerCancellationEndsTheRequestAtOnce) {
     EXPECT_EQ(service.CountEveryHost("GET", ManifestPath), 1);
 }
 
+TEST(Fallback, CallerCancellationCutsTheWaitBetweenAttemptsShort) {
+    LoopbackService service({"127.0.0.1"});
+    service.Script(0, "GET", ManifestPath, {ScriptedReply::WithStatus(503)});
+    tw::ServiceClient client(WithRealDelays(twtest::ServiceSettingsFor(service)));
+    std::stop_source stop;
+    std::jthread canceller([&] {
+        std::this_thread::sleep_for(milliseconds(200));
+        stop.request_stop();
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto failure = FailureOf(
+        [&] { client.GetFromJsonApiWithFallbackAsync<tw::OptionsBody>(ManifestEndpoint, stop.get_token()); });
+    EXPECT_EQ(failure.Kind(), ErrorKind::Cancelled);
+    EXPECT_LT(MillisecondsSince(start), 650);  // the first wait alone is at least 700 ms
+    EXPECT_EQ(service.Count(0, "GET", ManifestPath), 1);
+}
+
 TEST(Fallback, DecodingFailuresAndOversizedRepliesReachTheCallerAtOnce) {
     LoopbackService service;
     service.ScriptEveryHost("GET", ManifestPath, {ScriptedReply::Json("null")});
