@@ -1,11 +1,376 @@
+// Leviathan LZ sub-chunks: the LZ table (offsets, lengths, literal and command
+// streams, A/B extra bits) and the command loop with its six literal modes.
+#include <algorithm>
+#include <cstring>
+
+#include "codec/BitReader.h"
+#include "codec/EntropyDecoder.h"
 #include "codec/LzDecoders.h"
 
 namespace codec::detail {
+namespace {
 
-// Not decoded yet.
-bool DecodeLeviathanSubChunk(std::span<const std::uint8_t>, int, std::span<std::uint8_t>, std::size_t,
-                        std::size_t) {
-    return false;
+constexpr std::size_t kStartBytes = 8;       // raw bytes at stream position 0
+constexpr std::size_t kMinTableSize = 13;    // smallest table a sub-chunk can carry
+constexpr std::size_t kMaxEscapedLengths = 512;
+constexpr int kRecentSlots = 7;
+constexpr std::uint32_t kInitialRecent = 8;
+constexpr int kMaxScaledBits = 26;
+
+enum LiteralMode { kSub = 0, kRaw = 1, kLamSub = 2, kSubAnd3 = 3, kOrder1 = 4, kSubAndF = 5 };
+
+// One literal or command stream: bytes [pos, end), readable up to `readable`.
+struct Stream {
+    const std::uint8_t* pos = nullptr;
+    const std::uint8_t* end = nullptr;
+    const std::uint8_t* readable = nullptr;
+    std::size_t Left() const { return std::size_t(end - pos); }
+};
+
+struct LzTable {
+    const std::uint32_t* distances = nullptr;  // explicit offsets, as distances
+    std::size_t distanceCount = 0;
+    const std::uint32_t* lengths = nullptr;    // length values (front: literals, back: matches)
+    std::size_t lengthCount = 0;
+    Stream literals[16];
+    int literalStreams = 1;
+    Stream commands[8];
+    bool multiCommand = false;
+};
+
+// An array decoded into scratch (or used in place when stored).
+bool ReadArray(std::span<const std::uint8_t> src, std::size_t& in, std::size_t limit,
+               entropy::Scratch& scratch, Stream& out) {
+    std::uint8_t* buf = scratch.Allocate(limit);
+    if (buf == nullptr) return false;
+    entropy::ArrayResult r;
+    if (!entropy::DecodeArray(src.subspan(in), {buf, limit}, r, scratch, 0, false)) return false;
+    out.pos = r.data;
+    out.end = r.data + r.size;
+    out.readable = r.data == buf ? out.end + entropy::kScratchSlack : src.data() + src.size();
+    in += r.consumed;
+    return true;
+}
+
+bool ReadMulti(std::span<const std::uint8_t> src, std::size_t& in, std::size_t limit,
+               entropy::Scratch& scratch, Stream* out, int count) {
+    std::uint8_t* buf = scratch.Allocate(limit);
+    if (buf == nullptr) return false;
+    std::span<const std::uint8_t> parts[16];
+    std::size_t consumed = 0;
+    if (!entropy::DecodeMultiArray(src.subspan(in), {buf, limit}, {parts, std::size_t(count)},
+                                   consumed, scratch, 0))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        out[i].pos = parts[i].data();
+        out[i].end = parts[i].data() + parts[i].size();
+        out[i].readable = buf + limit + entropy::kScratchSlack;
+    }
+    in += consumed;
+    return true;
+}
+
+template <typename Reader>
+std::uint64_t ReadDistance(Reader& r, std::uint32_t code) {
+    if (code < 0xF0) {
+        const int n = int(code >> 4) + 4;
+        return (std::uint64_t(r.ReadWithTopBit(n)) << 4) + (code & 15) - 248;
+    }
+    const int n = int(code - 0xF0) + 4;
+    const std::uint64_t high = std::uint64_t(r.ReadWithTopBit(n)) << 12;
+    return 8322816 + high + r.Read(12);
+}
+
+template <typename Reader>
+bool ReadEscapedLength(Reader& r, std::uint32_t& v) {
+    const int z = r.LeadingZeros32();
+    if (z > 12) return false;
+    r.Skip(z);
+    v = r.Read(z + 7) - 64;
+    return true;
+}
+
+std::uint32_t Saturate(std::uint64_t v) { return std::uint32_t(std::min<std::uint64_t>(v, 0xFFFFFFFFu)); }
+
+// Decodes the explicit offsets and the lengths from the A/B bit streams that
+// fill the rest of the sub-chunk; both streams must meet exactly.
+bool UnpackOffsetsAndLengths(std::span<const std::uint8_t> area, const std::uint8_t* packedOffs,
+                             const std::uint8_t* lowBits, std::size_t offsCount, int scale,
+                             const std::uint8_t* packedLens, std::size_t lenCount,
+                             std::uint32_t* distances, std::uint32_t* lengths) {
+    bits::MsbReader<false> a(area.data(), area.size());
+    bits::MsbReader<true> b(area.data(), area.size());
+    if (b.Peek32() < 0x2000) return false;
+    const int z = b.LeadingZeros32();
+    b.Skip(z);
+    const std::size_t escapedCount = b.Read(z + 1) - 1;
+    if (escapedCount > kMaxEscapedLengths) return false;
+
+    if (scale == 0) {
+        for (std::size_t i = 0; i < offsCount; ++i)
+            distances[i] = Saturate((i & 1) ? ReadDistance(b, packedOffs[i]) : ReadDistance(a, packedOffs[i]));
+    } else {
+        for (std::size_t i = 0; i < offsCount; ++i) {
+            const std::uint32_t code = packedOffs[i];
+            const int n = int(code >> 3);
+            if (n > kMaxScaledBits) return false;
+            const std::uint64_t v = (std::uint64_t(8 + (code & 7)) << n) | ((i & 1) ? b.Read(n) : a.Read(n));
+            std::uint64_t d = v - 8;
+            if (scale != 1) d = d * std::uint64_t(scale) + lowBits[i];
+            distances[i] = Saturate(d);
+        }
+    }
+
+    std::uint32_t escaped[kMaxEscapedLengths];
+    for (std::size_t i = 0; i < escapedCount; ++i)
+        if (!((i & 1) ? ReadEscapedLength(b, escaped[i]) : ReadEscapedLength(a, escaped[i])))
+            return false;
+    if (a.BytesConsumed() + b.BytesConsumed() != area.size()) return false;
+
+    std::size_t e = 0;
+    for (std::size_t i = 0; i < lenCount; ++i) {
+        std::uint32_t v = packedLens[i];
+        if (v == 255) {
+            if (e == escapedCount) return false;
+            v = escaped[e++] + 255;
+        }
+        lengths[i] = v + 3;
+    }
+    return e == escapedCount;
+}
+
+bool ReadLzTable(std::span<const std::uint8_t> src, int mode, std::uint8_t* out, std::size_t offset,
+                 std::size_t length, entropy::Scratch& scratch, LzTable& t) {
+    if (src.size() < kMinTableSize) return false;
+    std::size_t in = 0;
+    if (offset == 0) {
+        std::memcpy(out, src.data(), kStartBytes);
+        in = kStartBytes;
+    }
+    int scale = 0;
+    if (src[in] & 0x80) scale = src[in++] - 127;
+    const std::size_t offsLimit = length / 3;
+    Stream offs;
+    Stream low;
+    if (!ReadArray(src, in, offsLimit, scratch, offs)) return false;
+    if (scale > 1) {
+        if (!ReadArray(src, in, offsLimit, scratch, low) || low.Left() != offs.Left()) return false;
+    }
+    Stream lens;
+    if (!ReadArray(src, in, length / 5, scratch, lens)) return false;
+    t.distanceCount = offs.Left();
+    t.lengthCount = lens.Left();
+    auto* distances = reinterpret_cast<std::uint32_t*>(scratch.Allocate(t.distanceCount * 4));
+    auto* lengths = reinterpret_cast<std::uint32_t*>(scratch.Allocate(t.lengthCount * 4));
+    if (distances == nullptr || lengths == nullptr) return false;
+    t.distances = distances;
+    t.lengths = lengths;
+
+    if (mode <= kRaw) {
+        t.literalStreams = 1;
+        if (!ReadArray(src, in, length, scratch, t.literals[0])) return false;
+    } else {
+        t.literalStreams = mode == kLamSub ? 2 : mode == kSubAnd3 ? 4 : 16;
+        if (!ReadMulti(src, in, length, scratch, t.literals, t.literalStreams)) return false;
+    }
+
+    if (in >= src.size()) return false;
+    if (src[in] & 0x80) {
+        if (src[in] != 0x83) return false;
+        ++in;
+        t.multiCommand = true;
+        if (!ReadMulti(src, in, length, scratch, t.commands, 8)) return false;
+    } else {
+        t.multiCommand = false;
+        if (!ReadArray(src, in, length, scratch, t.commands[0])) return false;
+    }
+    return UnpackOffsetsAndLengths(src.subspan(in), offs.pos, low.pos, t.distanceCount, scale,
+                                   lens.pos, t.lengthCount, distances, lengths);
+}
+
+// Copies len bytes from dist back; 1 <= dist <= bytes before dst and room >= len
+// are checked by the caller. Wide copies only while their overshoot fits in room.
+inline void CopyMatch(std::uint8_t* dst, std::size_t dist, std::size_t len, std::size_t room) {
+    const std::uint8_t* src = dst - dist;
+    if (dist >= 16 && room >= len + 16) {
+        std::uint8_t* stop = dst + len;
+        do {
+            std::memcpy(dst, src, 16);
+            dst += 16;
+            src += 16;
+        } while (dst < stop);
+        return;
+    }
+    if (dist >= 8 && room >= len + 8) {
+        std::uint8_t* stop = dst + len;
+        do {
+            std::memcpy(dst, src, 8);
+            dst += 8;
+            src += 8;
+        } while (dst < stop);
+        return;
+    }
+    for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
+}
+
+inline void CopyRaw(std::uint8_t* dst, std::size_t room, Stream& s, std::size_t len) {
+    if (room >= len + 16 && std::size_t(s.readable - s.pos) >= len + 16) {
+        const std::uint8_t* src = s.pos;
+        std::uint8_t* stop = dst + len;
+        do {
+            std::memcpy(dst, src, 16);
+            dst += 16;
+            src += 16;
+        } while (dst < stop);
+    } else {
+        std::memcpy(dst, s.pos, len);
+    }
+    s.pos += len;
+}
+
+inline void AddDelta(std::uint8_t* dst, std::size_t room, Stream& s, std::size_t len, std::size_t dist) {
+    const std::uint8_t* lit = s.pos;
+    const std::uint8_t* back = dst - dist;
+    std::size_t i = 0;
+    if (dist >= 8 && room >= len + 8 && std::size_t(s.readable - s.pos) >= len + 8) {
+        constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
+        constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+        for (; i < len; i += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, lit + i, 8);
+            std::memcpy(&y, back + i, 8);
+            const std::uint64_t sum = ((x & kLow) + (y & kLow)) ^ ((x ^ y) & kHigh);
+            std::memcpy(dst + i, &sum, 8);
+        }
+    } else {
+        for (; i < len; ++i) dst[i] = std::uint8_t(lit[i] + back[i]);
+    }
+    s.pos += len;
+}
+
+// Writes `len` literals at stream position `pos` (the caller checked room).
+template <int Mode>
+bool CopyLiterals(LzTable& t, std::uint8_t* stream, std::size_t pos, std::size_t end,
+                  std::size_t subStart, std::size_t len, std::size_t lastDist) {
+    std::uint8_t* dst = stream + pos;
+    const std::size_t room = end - pos;
+    if constexpr (Mode == kRaw || Mode == kSub) {
+        Stream& s = t.literals[0];
+        if (len > s.Left()) return false;
+        if constexpr (Mode == kRaw)
+            CopyRaw(dst, room, s, len);
+        else
+            AddDelta(dst, room, s, len, lastDist);
+    } else if constexpr (Mode == kLamSub) {
+        Stream& first = t.literals[1];
+        Stream& rest = t.literals[0];
+        if (first.Left() < 1 || len - 1 > rest.Left()) return false;
+        dst[0] = std::uint8_t(*first.pos++ + dst[-std::ptrdiff_t(lastDist)]);
+        AddDelta(dst + 1, room - 1, rest, len - 1, lastDist);
+    } else if constexpr (Mode == kOrder1) {
+        std::uint8_t prev = dst[-1];
+        for (std::size_t i = 0; i < len; ++i) {
+            Stream& s = t.literals[prev >> 4];
+            if (s.pos == s.end) return false;
+            prev = *s.pos++;
+            dst[i] = prev;
+        }
+    } else {
+        constexpr std::size_t kMask = Mode == kSubAnd3 ? 3 : 15;
+        for (std::size_t i = 0; i < len; ++i) {
+            Stream& s = t.literals[(pos + i - subStart) & kMask];
+            if (s.pos == s.end) return false;
+            dst[i] = std::uint8_t(*s.pos++ + dst[std::ptrdiff_t(i) - std::ptrdiff_t(lastDist)]);
+        }
+    }
+    return true;
+}
+
+template <int Mode, bool MultiCommand>
+bool RunCommands(LzTable& t, std::uint8_t* stream, std::size_t offset, std::size_t length) {
+    const std::size_t end = offset + length;
+    std::size_t pos = offset == 0 ? kStartBytes : offset;
+    std::uint32_t recent[kRecentSlots + 1];
+    std::fill(recent, recent + kRecentSlots + 1, kInitialRecent);
+    std::size_t lenFront = 0;
+    std::size_t lenBack = t.lengthCount;
+    std::size_t nextDistance = 0;
+    Stream* single = &t.commands[0];
+
+    for (;;) {
+        Stream* cs = MultiCommand ? &t.commands[(pos - offset) & 7] : single;
+        if (cs->pos == cs->end) break;
+        const std::uint32_t cmd = *cs->pos++;
+
+        std::size_t lit = (cmd >> 3) & 3;
+        if (lit == 3) {
+            if (lenFront == lenBack) return false;
+            lit = t.lengths[lenFront++];
+        }
+        if (lit != 0) {
+            if (lit > end - pos) return false;
+            if (!CopyLiterals<Mode>(t, stream, pos, end, offset, lit, recent[0])) return false;
+            pos += lit;
+        }
+
+        const std::uint32_t slot = cmd >> 5;
+        std::uint32_t dist;
+        if (slot == 7) {
+            if (nextDistance == t.distanceCount) return false;
+            dist = t.distances[nextDistance++];
+        } else {
+            dist = recent[slot];
+        }
+        for (std::uint32_t j = std::min<std::uint32_t>(slot, kRecentSlots - 1); j > 0; --j)
+            recent[j] = recent[j - 1];
+        recent[0] = dist;
+        if (dist == 0 || dist > pos) return false;
+
+        std::size_t len = (cmd & 7) + 2;
+        if (len == 9) {
+            if (lenFront == lenBack) return false;
+            len = std::size_t(t.lengths[--lenBack]) + 6;
+        }
+        if (len > end - pos) return false;
+        CopyMatch(stream + pos, dist, len, end - pos);
+        pos += len;
+    }
+    if (nextDistance != t.distanceCount || lenFront != lenBack) return false;
+    if (MultiCommand) {
+        for (const Stream& s : t.commands)
+            if (s.pos != s.end) return false;
+    }
+    if (pos < end && !CopyLiterals<Mode>(t, stream, pos, end, offset, end - pos, recent[0]))
+        return false;
+    return true;
+}
+
+template <int Mode>
+bool RunCommands(LzTable& t, std::uint8_t* stream, std::size_t offset, std::size_t length) {
+    return t.multiCommand ? RunCommands<Mode, true>(t, stream, offset, length)
+                          : RunCommands<Mode, false>(t, stream, offset, length);
+}
+
+}  // namespace
+
+bool DecodeLeviathanSubChunk(std::span<const std::uint8_t> src, int mode,
+                             std::span<std::uint8_t> stream, std::size_t offset, std::size_t length) {
+    if (mode > kSubAndF) return false;
+    if (offset > stream.size() || length > stream.size() - offset) return false;
+    if (offset == 0 && length < kStartBytes) return false;
+    entropy::Scratch& scratch = entropy::ThreadScratch();
+    entropy::ScratchScope scope(scratch);
+    LzTable t;
+    if (!ReadLzTable(src, mode, stream.data() + offset, offset, length, scratch, t)) return false;
+    std::uint8_t* base = stream.data();
+    switch (mode) {
+    case kSub: return RunCommands<kSub>(t, base, offset, length);
+    case kRaw: return RunCommands<kRaw>(t, base, offset, length);
+    case kLamSub: return RunCommands<kLamSub>(t, base, offset, length);
+    case kSubAnd3: return RunCommands<kSubAnd3>(t, base, offset, length);
+    case kOrder1: return RunCommands<kOrder1>(t, base, offset, length);
+    default: return RunCommands<kSubAndF>(t, base, offset, length);
+    }
 }
 
 }  // namespace codec::detail

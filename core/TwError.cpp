@@ -29,6 +29,7 @@ std::string_view KindName(ErrorKind kind) {
         case ErrorKind::Json: return "JsonException";
         case ErrorKind::ClientVisible: return "ClientVisibleException";
         case ErrorKind::IndexOutOfRange: return "IndexOutOfRangeException";
+        case ErrorKind::Authentication: return "AuthenticationException";
     }
     return "Exception";
 }

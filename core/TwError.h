@@ -37,6 +37,7 @@ enum class ErrorKind {
     Json,
     ClientVisible,
     IndexOutOfRange,
+    Authentication,
 };
 
 // Name of a kind as it appears in the failure's text form ("InvalidData").
@@ -53,6 +54,17 @@ public:
     const TwError* Inner() const noexcept { return inner_.get(); }
     std::shared_ptr<const TwError> InnerShared() const noexcept { return inner_; }
 
+    // The HTTP status an Http failure carries; 0 when it has none.
+    int HttpStatus() const noexcept { return httpStatus_; }
+    void SetHttpStatus(int status) noexcept { httpStatus_ = status; }
+
+    // The operating system's error number behind a socket failure; 0 when none.
+    int NativeErrorCode() const noexcept { return nativeErrorCode_; }
+    TwError& SetNativeErrorCode(int code) noexcept {
+        nativeErrorCode_ = code;
+        return *this;
+    }
+
     const char* what() const noexcept override { return message_.c_str(); }
 
     // "Kind: message (Parameter 'name') ---> Kind: inner message ..."
@@ -66,6 +78,8 @@ private:
     std::string message_;
     std::string paramName_;
     std::shared_ptr<const TwError> inner_;
+    int httpStatus_ = 0;
+    int nativeErrorCode_ = 0;
 };
 
 // The failure in flight as a TwError: itself, or a Generic wrapper for any

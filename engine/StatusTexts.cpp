@@ -31,7 +31,7 @@ constexpr TextRow kStatusTexts[] = {
 
 int Column(int steps) { return steps >= 1 && steps <= 4 ? steps : 0; }
 
-const char* KindName(WorkingStatusKind kind) {
+std::string KindName(WorkingStatusKind kind) {
     switch (kind) {
         case WorkingStatusKind::None: return "None";
         case WorkingStatusKind::Loaded: return "Loaded";
@@ -39,7 +39,8 @@ const char* KindName(WorkingStatusKind kind) {
         case WorkingStatusKind::AllDone: return "AllDone";
         case WorkingStatusKind::Restored: return "Restored";
     }
-    return "None";
+    // A value without a name reads as its number, never as another kind.
+    return std::to_string(static_cast<int>(kind));
 }
 
 }  // namespace

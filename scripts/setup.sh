@@ -28,3 +28,19 @@ tw_install_packages() {
 }
 
 tw_jobs() { nproc 2>/dev/null || echo 4; }
+
+# The independent Oodle decoder the codec tests check our encoder with. Needs
+# node and npm; without them those tests are skipped.
+TW_OOZ_VERSION=2.0.0
+tw_install_ooz() {
+  local dir
+  dir="$(dirname "${BASH_SOURCE[0]}")/../tests/.node"
+  command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || return 0
+  if [ -f "$dir/node_modules/ooz-wasm/package.json" ] &&
+     grep -q "\"version\": \"$TW_OOZ_VERSION\"" "$dir/node_modules/ooz-wasm/package.json"; then
+    return 0
+  fi
+  mkdir -p "$dir"
+  npm install --prefix "$dir" --no-audit --no-fund --no-save --loglevel=error "ooz-wasm@$TW_OOZ_VERSION" >/dev/null ||
+    echo "warning: could not install ooz-wasm; the independent decoder checks will be skipped" >&2
+}

@@ -125,4 +125,6 @@ TEST(StatusTexts, SnapshotIsAValueWithATextForm) {
     EXPECT_EQ(done.ToString(), "WorkingStatusSnapshot { Kind = AllDone, ElapsedText = 0:42, AppliedFiles = 1234, SkippedFiles = 5 }");
     EXPECT_EQ(WorkingStatusSnapshot{}.ToString(),
               "WorkingStatusSnapshot { Kind = None, ElapsedText = , AppliedFiles = 0, SkippedFiles = 0 }");
+    EXPECT_EQ((WorkingStatusSnapshot{static_cast<WorkingStatusKind>(7), "", 0, 0}.ToString()),
+              "WorkingStatusSnapshot { Kind = 7, ElapsedText = , AppliedFiles = 0, SkippedFiles = 0 }");
 }

@@ -1,0 +1,172 @@
+// Bit readers over a bounded byte span. Bytes past either end read as zero;
+// the readers count the bits they consumed so callers can check that streams
+// end (or meet) exactly where the format says.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace codec::bits {
+
+inline std::uint64_t Load64LE(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
+inline std::uint64_t Load64BE(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+}
+
+// MSB-first reader for headers and extra bits. Backward readers take bytes from
+// the end of the span toward its start.
+template <bool Backward>
+class MsbReader {
+public:
+    MsbReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) { Refill(); }
+
+    // At least 57 bits are buffered after Refill.
+    void Refill() {
+        while (avail_ <= 56) {
+            std::uint64_t b = 0;
+            if (next_ < size_) b = Backward ? data_[size_ - 1 - next_] : data_[next_];
+            ++next_;
+            window_ |= b << (56 - avail_);
+            avail_ += 8;
+        }
+    }
+
+    // The next 32 bits without consuming them.
+    std::uint32_t Peek32() {
+        Refill();
+        return std::uint32_t(window_ >> 32);
+    }
+
+    // n in [0, 32].
+    std::uint32_t Read(int n) {
+        if (n == 0) return 0;
+        Refill();
+        const auto v = std::uint32_t(window_ >> (64 - n));
+        window_ <<= n;
+        avail_ -= n;
+        return v;
+    }
+
+    void Skip(int n) { (void)Read(n); }
+
+    // (1 << n) | next n bits: the form the extra-bit streams use.
+    std::uint32_t ReadWithTopBit(int n) { return (std::uint32_t(1) << n) | Read(n); }
+
+    // Leading zero bits before the next 1 within the next 32 bits (32 if none).
+    int LeadingZeros32() {
+        const std::uint32_t w = Peek32();
+        return w ? std::countl_zero(w) : 32;
+    }
+
+    std::size_t BitsConsumed() const { return next_ * 8 - std::size_t(avail_); }
+    std::size_t BytesConsumed() const { return (BitsConsumed() + 7) / 8; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t next_ = 0;
+    std::uint64_t window_ = 0;
+    int avail_ = 0;
+};
+
+// LSB-first reader for the Huffman and tANS payloads. The span is the whole
+// readable area; `start` is where this stream begins (forward: first byte,
+// backward: one past its first byte).
+class LsbForward {
+public:
+    LsbForward(const std::uint8_t* data, std::size_t size, std::size_t start)
+        : data_(data), size_(size), next_(start) {}
+
+    // Afterwards at least 56 bits are buffered.
+    void Refill() {
+        if (size_ >= 8 && next_ <= size_ - 8) {
+            window_ |= Load64LE(data_ + next_) << avail_;
+            next_ += std::size_t(63 - avail_) >> 3;
+            avail_ |= 56;
+            return;
+        }
+        while (avail_ <= 56) {
+            const std::uint64_t b = next_ < size_ ? data_[next_] : 0;
+            window_ |= b << avail_;
+            ++next_;
+            avail_ += 8;
+        }
+    }
+
+    std::uint64_t Window() const { return window_; }
+    void Consume(int n) {
+        window_ >>= n;
+        avail_ -= n;
+    }
+    std::uint32_t Read(int n) {
+        const auto v = std::uint32_t(window_ & ((std::uint64_t(1) << n) - 1));
+        Consume(n);
+        return v;
+    }
+    // Position just past the last byte touched by consumed bits.
+    std::size_t Position() const { return next_ - std::size_t(avail_ >> 3); }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t next_;
+    std::uint64_t window_ = 0;
+    int avail_ = 0;
+};
+
+class LsbBackward {
+public:
+    // Reads data_[start - 1], data_[start - 2], ...
+    LsbBackward(const std::uint8_t* data, std::size_t start) : data_(data), next_(start) {}
+
+    void Refill() {
+        if (next_ >= 8 && next_ <= kNoWrap) {
+            window_ |= Load64BE(data_ + next_ - 8) << avail_;
+            next_ -= std::size_t(63 - avail_) >> 3;
+            avail_ |= 56;
+            return;
+        }
+        while (avail_ <= 56) {
+            std::uint64_t b = 0;
+            if (next_ > 0 && next_ <= kNoWrap) b = data_[next_ - 1];
+            window_ |= b << avail_;
+            --next_;  // may wrap below zero: then only zeros are read
+            avail_ += 8;
+        }
+    }
+
+    std::uint64_t Window() const { return window_; }
+    void Consume(int n) {
+        window_ >>= n;
+        avail_ -= n;
+    }
+    std::uint32_t Read(int n) {
+        const auto v = std::uint32_t(window_ & ((std::uint64_t(1) << n) - 1));
+        Consume(n);
+        return v;
+    }
+    // Position of the first byte touched by consumed bits (as a signed offset).
+    std::ptrdiff_t Position() const {
+        return std::ptrdiff_t(next_) + std::ptrdiff_t(avail_ >> 3);
+    }
+
+private:
+    static constexpr std::size_t kNoWrap = std::size_t(1) << 62;
+    const std::uint8_t* data_;
+    std::size_t next_;
+    std::uint64_t window_ = 0;
+    int avail_ = 0;
+};
+
+}  // namespace codec::bits

@@ -1,0 +1,304 @@
+// Huffman arrays: the old and new code-length headers, the canonical code
+// table, and the three interleaved LSB-first streams of each part.
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "codec/BitReader.h"
+#include "codec/EntropyInternal.h"
+
+namespace codec::entropy::detail {
+namespace {
+
+constexpr int kMaxCodeLength = 11;
+constexpr int kTableBits = 11;
+constexpr std::size_t kTableSize = std::size_t(1) << kTableBits;
+
+struct TableEntry {
+    std::uint8_t length;
+    std::uint8_t symbol;
+};
+
+// Symbols per code length, in the order the header lists them.
+struct CodeLengths {
+    std::uint8_t symbols[kMaxCodeLength + 1][256];
+    int count[kMaxCodeLength + 1] = {};
+    int first = -1;
+    int total = 0;
+
+    bool Add(int length, int symbol) {
+        if (count[length] >= 256) return false;
+        symbols[length][count[length]++] = std::uint8_t(symbol);
+        if (first < 0) first = symbol;
+        ++total;
+        return true;
+    }
+};
+
+constexpr std::array<std::uint16_t, kTableSize> MakeReverse11() {
+    std::array<std::uint16_t, kTableSize> r{};
+    for (std::size_t i = 0; i < kTableSize; ++i) {
+        std::uint16_t v = 0;
+        for (int b = 0; b < kTableBits; ++b)
+            if (i & (std::size_t(1) << b)) v |= std::uint16_t(1u << (kTableBits - 1 - b));
+        r[i] = v;
+    }
+    return r;
+}
+constexpr auto kReverse11 = MakeReverse11();
+
+int ZigZag(std::uint32_t v) { return int(v >> 1) ^ -int(v & 1); }
+
+// Elias-gamma style count: z zeros, then z + 2 bits; the value minus 1.
+bool ReadGammaCount(HeaderReader& br, int& n) {
+    const int z = br.LeadingZeros32();
+    if (z > 7) return false;
+    n = int(br.Read(2 * z + 2)) - 1;
+    return true;
+}
+
+int ReadLengthsOld(HeaderReader& br, CodeLengths& cl) {
+    if (br.Read(1)) {
+        // Runs of absent and present symbols; lengths against a running average.
+        const int forced = int(br.Read(2));
+        const int maxZeros = 20 >> forced;
+        bool skipGap = br.Read(1) != 0;
+        int sym = 0;
+        int avgX4 = 32;
+        do {
+            int n = 0;
+            if (!skipGap) {
+                if (!ReadGammaCount(br, n)) return -1;
+                sym += n;
+                if (sym >= 256) break;
+            }
+            skipGap = false;
+            if (!ReadGammaCount(br, n)) return -1;
+            if (sym + n > 256) return -1;
+            do {
+                const int z = br.LeadingZeros32();
+                if (z > maxZeros) return -1;
+                const int v = int(br.Read(z + forced + 1)) + (z - 1) * (1 << forced);
+                const int len = ZigZag(std::uint32_t(v)) + ((avgX4 + 2) >> 2);
+                if (len < 1 || len > kMaxCodeLength) return -1;
+                avgX4 = len + ((3 * avgX4 + 2) >> 2);
+                if (!cl.Add(len, sym++)) return -1;
+            } while (--n);
+        } while (sym != 256);
+        return (sym == 256 && cl.total >= 2) ? cl.total : -1;
+    }
+    // Sparse list of (symbol, length).
+    const int num = int(br.Read(8));
+    if (num == 0) return -1;
+    if (num == 1) {
+        cl.Add(1, int(br.Read(8)));
+        return 1;
+    }
+    const int lengthBits = int(br.Read(3));
+    if (lengthBits > 4) return -1;
+    for (int i = 0; i < num; ++i) {
+        const int sym = int(br.Read(8));
+        const int len = int(br.Read(lengthBits)) + 1;
+        if (len > kMaxCodeLength) return -1;
+        if (!cl.Add(len, sym)) return -1;
+    }
+    return num;
+}
+
+}  // namespace
+
+// A truncated-binary value below 2 * min(257 - n, n).
+int ReadFluff(HeaderReader& br, int numSymbols) {
+    if (numSymbols == 256) return 0;
+    int x = 257 - numSymbols;
+    if (x > numSymbols) x = numSymbols;
+    x *= 2;
+    const int y = std::bit_width(unsigned(x - 1));
+    const std::uint32_t v = br.Peek32() >> (32 - y);
+    const std::uint32_t z = (1u << y) - unsigned(x);
+    if ((v >> 1) >= z) {
+        br.Skip(y);
+        return int(v - z);
+    }
+    br.Skip(y - 1);
+    return int(v >> 1);
+}
+
+// Unary values (zeros before a one); the terminating one must lie inside the data.
+bool ReadUnary(HeaderReader& br, std::size_t sizeBits, std::uint8_t* out, int n) {
+    for (int i = 0; i < n; ++i) {
+        unsigned count = 0;
+        for (;;) {
+            const int z = br.LeadingZeros32();
+            if (z < 32) {
+                count += unsigned(z);
+                br.Skip(z + 1);
+                break;
+            }
+            count += 32;
+            br.Skip(32);
+            if (br.BitsConsumed() >= sizeBits) return false;
+        }
+        if (br.BitsConsumed() > sizeBits || count > 255) return false;
+        out[i] = std::uint8_t(count);
+    }
+    return true;
+}
+
+// Present-symbol ranges coded with the fluff values; returns the range count.
+int ReadRanges(HeaderReader& br, int numSymbols, int fluff, const std::uint8_t* rice,
+               SymbolRange* ranges) {
+    const int pairs = fluff >> 1;
+    int sym = 0;
+    if (fluff & 1) {
+        const int v = *rice++;
+        if (v >= 8) return -1;
+        sym = int(br.Read(v + 1)) + (1 << (v + 1)) - 1;
+    }
+    int used = 0;
+    for (int i = 0; i < pairs; ++i) {
+        int v = rice[0];
+        if (v >= 9) return -1;
+        const int num = int(br.Read(v)) + (1 << v);
+        v = rice[1];
+        if (v >= 8) return -1;
+        const int space = int(br.Read(v + 1)) + (1 << (v + 1)) - 1;
+        ranges[i] = {sym, num};
+        used += num;
+        sym += num + space;
+        rice += 2;
+    }
+    if (sym >= 256 || used >= numSymbols || sym + numSymbols - used > 256) return -1;
+    ranges[pairs] = {sym, numSymbols - used};
+    return pairs + 1;
+}
+
+namespace {
+
+int ReadLengthsNew(HeaderReader& br, std::size_t sizeBits, CodeLengths& cl) {
+    const int forced = int(br.Read(2));
+    const int num = int(br.Read(8)) + 1;
+    const int fluff = ReadFluff(br, num);
+    std::uint8_t rice[512 + 16] = {};
+    if (!ReadUnary(br, sizeBits, rice, num + fluff)) return -1;
+    if (forced != 0) {
+        for (int i = 0; i < num; ++i)
+            rice[i] = std::uint8_t((rice[i] << forced) | br.Read(forced));
+        if (br.BitsConsumed() > sizeBits) return -1;
+    }
+    // Each length is a zigzag delta from a prediction that follows the running
+    // sum of the deltas (kept modulo 2^32, as byte-sized results are all that count).
+    std::uint8_t lengths[256];
+    std::uint32_t runningSum = 30;
+    for (int i = 0; i < num; ++i) {
+        const int delta = ZigZag(rice[i]);
+        const int len = std::uint8_t(std::uint32_t(delta) + (runningSum >> 2) + 1);
+        if (len < 1 || len > kMaxCodeLength) return -1;
+        lengths[i] = std::uint8_t(len);
+        runningSum += std::uint32_t(delta);
+    }
+    SymbolRange ranges[130];
+    const int numRanges = ReadRanges(br, num, fluff, rice + num, ranges);
+    if (numRanges <= 0) return -1;
+    int k = 0;
+    for (int r = 0; r < numRanges; ++r)
+        for (int j = 0; j < ranges[r].count; ++j)
+            if (!cl.Add(lengths[k++], ranges[r].symbol + j)) return -1;
+    return num;
+}
+
+// Canonical codes in order of (length, listed order); the table is indexed by
+// the next 11 stream bits, LSB first. Fails unless the code is complete.
+bool BuildTable(const CodeLengths& cl, TableEntry* table) {
+    std::size_t kraft = 0;
+    for (int len = 1; len <= kMaxCodeLength; ++len)
+        kraft += std::size_t(cl.count[len]) << (kTableBits - len);
+    if (kraft != kTableSize) return false;
+    std::size_t slot = 0;
+    for (int len = 1; len <= kMaxCodeLength; ++len) {
+        const std::size_t step = std::size_t(1) << (kTableBits - len);
+        for (int i = 0; i < cl.count[len]; ++i) {
+            const TableEntry e{std::uint8_t(len), cl.symbols[len][i]};
+            for (std::size_t j = 0; j < step; ++j) table[kReverse11[slot + j]] = e;
+            slot += step;
+        }
+    }
+    return true;
+}
+
+template <typename Reader>
+inline std::uint8_t DecodeSymbol(Reader& r, const TableEntry* table) {
+    const TableEntry e = table[r.Window() & (kTableSize - 1)];
+    r.Consume(e.length);
+    return e.symbol;
+}
+
+// One part: LE u16 split, then stream A forward, B forward from the split and
+// C backward from the end; symbols go out A, C, B, A, C, B, ...
+bool DecodePart(std::span<const std::uint8_t> src, std::uint8_t* out, std::size_t n,
+                const TableEntry* table) {
+    if (src.size() < 2) return false;
+    const std::size_t split = src[0] | (std::size_t(src[1]) << 8);
+    const std::uint8_t* data = src.data() + 2;
+    const std::size_t size = src.size() - 2;
+    if (split > size) return false;
+    bits::LsbForward a(data, size, 0);
+    bits::LsbForward b(data, size, split);
+    bits::LsbBackward c(data, size);
+    std::size_t i = 0;
+    while (n - i >= 15) {
+        a.Refill();
+        c.Refill();
+        b.Refill();
+        for (int k = 0; k < 5; ++k) {
+            out[i] = DecodeSymbol(a, table);
+            out[i + 1] = DecodeSymbol(c, table);
+            out[i + 2] = DecodeSymbol(b, table);
+            i += 3;
+        }
+    }
+    while (i < n) {
+        a.Refill();
+        out[i++] = DecodeSymbol(a, table);
+        if (i == n) break;
+        c.Refill();
+        out[i++] = DecodeSymbol(c, table);
+        if (i == n) break;
+        b.Refill();
+        out[i++] = DecodeSymbol(b, table);
+    }
+    return a.Position() == split && c.Position() == std::ptrdiff_t(b.Position());
+}
+
+}  // namespace
+
+bool DecodeHuffman(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, bool twoHalves) {
+    HeaderReader br(src.data(), src.size());
+    CodeLengths cl;
+    int num = -1;
+    if (!br.Read(1)) {
+        num = ReadLengthsOld(br, cl);
+    } else if (!br.Read(1)) {
+        num = ReadLengthsNew(br, src.size() * 8, cl);
+    }
+    if (num < 1) return false;
+    const std::size_t pos = br.BytesConsumed();
+    if (pos > src.size()) return false;
+    if (num == 1) {
+        if (!dst.empty()) std::memset(dst.data(), cl.first, dst.size());
+        return pos == src.size();
+    }
+    TableEntry table[kTableSize];
+    if (!BuildTable(cl, table)) return false;
+    const auto body = src.subspan(pos);
+    if (!twoHalves) return DecodePart(body, dst.data(), dst.size(), table);
+    if (body.size() < 3) return false;
+    const std::size_t mid = body[0] | (std::size_t(body[1]) << 8) | (std::size_t(body[2]) << 16);
+    const auto halves = body.subspan(3);
+    if (mid > halves.size()) return false;
+    const std::size_t firstCount = (dst.size() + 1) / 2;
+    return DecodePart(halves.first(mid), dst.data(), firstCount, table) &&
+           DecodePart(halves.subspan(mid), dst.data() + firstCount, dst.size() - firstCount, table);
+}
+
+}  // namespace codec::entropy::detail

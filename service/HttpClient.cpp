@@ -1,0 +1,373 @@
+#include "service/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <mutex>
+
+#include "core/TwError.h"
+#include "service/Uri.h"
+
+namespace tw {
+namespace {
+
+using VuVereZaz::ErrorKind;
+using VuVereZaz::TwError;
+using Clock = std::chrono::steady_clock;
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+[[noreturn]] void ThrowHttp(std::string message, ErrorKind innerKind, std::string innerMessage) {
+    throw TwError(ErrorKind::Http, std::move(message), {},
+                  std::make_shared<TwError>(innerKind, std::move(innerMessage)));
+}
+
+std::once_flag curlGlobalInit;
+
+// State of one transfer, filled by libcurl's callbacks.
+struct Transfer {
+    CURL* easy = nullptr;
+    HttpResponse response;
+    std::size_t maxBytes = 0;
+    bool tooLarge = false;
+    bool headersDone = false;
+};
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    if (t->response.Body.size() + n > t->maxBytes) {
+        t->tooLarge = true;
+        return 0;  // makes libcurl stop with a write error
+    }
+    t->response.Body.insert(t->response.Body.end(), data, data + n);
+    return n;
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    const std::string_view line(data, n);
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new response (after a redirect or an interim reply) replaces the last.
+        t->response.Headers.clear();
+        t->response.ReasonPhrase.clear();
+        const auto firstBlank = line.find(' ');
+        if (firstBlank != std::string_view::npos) {
+            const auto secondBlank = line.find(' ', firstBlank + 1);
+            if (secondBlank != std::string_view::npos) t->response.ReasonPhrase = Trim(line.substr(secondBlank + 1));
+        }
+    } else if (Trim(line).empty()) {
+        long code = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+        if (code >= 200 && (code < 300 || code >= 400)) t->headersDone = true;
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+        t->response.Headers.push_back({Trim(line.substr(0, colon)), Trim(line.substr(colon + 1))});
+    }
+    return n;
+}
+
+// One multi handle with its easy handle: the multi handle keeps the
+// connection cache, so a reused slot reuses its connections.
+struct Slot {
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    ~Slot() {
+        if (easy != nullptr) curl_easy_cleanup(easy);
+        if (multi != nullptr) curl_multi_cleanup(multi);
+    }
+};
+
+}  // namespace
+
+struct HttpClient::Impl {
+    HttpClientOptions options;
+    CURLSH* share = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks;
+    std::mutex poolLock;
+    std::vector<std::unique_ptr<Slot>> idle;
+
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<Impl*>(user)->shareLocks[static_cast<std::size_t>(data)].lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<Impl*>(user)->shareLocks[static_cast<std::size_t>(data)].unlock();
+    }
+
+    std::unique_ptr<Slot> Acquire() {
+        {
+            std::lock_guard lock(poolLock);
+            if (!idle.empty()) {
+                auto slot = std::move(idle.back());
+                idle.pop_back();
+                return slot;
+            }
+        }
+        auto slot = std::make_unique<Slot>();
+        slot->multi = curl_multi_init();
+        slot->easy = curl_easy_init();
+        if (slot->multi == nullptr || slot->easy == nullptr)
+            VuVereZaz::Throw(ErrorKind::InvalidOperation, "The HTTP library could not be initialised.");
+        return slot;
+    }
+
+    void Release(std::unique_ptr<Slot> slot) {
+        std::lock_guard lock(poolLock);
+        if (idle.size() < 16) idle.push_back(std::move(slot));
+    }
+};
+
+HttpClient::HttpClient(HttpClientOptions options) : impl_(std::make_unique<Impl>()) {
+    std::call_once(curlGlobalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    impl_->options = std::move(options);
+    impl_->share = curl_share_init();
+    // DNS answers and TLS sessions are shared between the pooled slots;
+    // connections stay per slot (libcurl does not share them safely).
+    curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &Impl::Lock);
+    curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, &Impl::Unlock);
+    curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, impl_.get());
+    curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+}
+
+HttpClient::~HttpClient() {
+    impl_->idle.clear();
+    curl_share_cleanup(impl_->share);
+}
+
+const HttpClientOptions& HttpClient::Options() const { return impl_->options; }
+
+HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token) const {
+    const auto& options = impl_->options;
+    const auto uri = Uri::TryParseAbsolute(request.Url);
+    if (!uri) VuVereZaz::Throw(ErrorKind::UriFormat, "Invalid URI: '" + request.Url + "' is not an absolute URI.");
+    const bool plainAllowed = request.AllowPlainHttp;
+    const std::string shown = uri->ToDisplayString();
+    if (uri->Scheme() != "https" && !(plainAllowed && uri->Scheme() == "http")) {
+        VuVereZaz::Throw(ErrorKind::UriFormat, "Refused the link '" + shown + "': only " +
+                                                   (plainAllowed ? "http and https" : "https") + " links are followed.");
+    }
+    if (!options.TrustedCaFile.empty() && !std::filesystem::exists(options.TrustedCaFile)) {
+        VuVereZaz::Throw(ErrorKind::InvalidOperation,
+                         "The trusted certificate file '" + options.TrustedCaFile + "' does not exist.");
+    }
+    VuVereZaz::ThrowIfCancelled(token);
+
+    auto slot = impl_->Acquire();
+    CURL* easy = slot->easy;
+    curl_easy_reset(easy);
+
+    Transfer transfer;
+    transfer.easy = easy;
+    transfer.maxBytes = request.MaxReplyBytes != 0 ? request.MaxReplyBytes : options.MaxReplyBytes;
+    std::array<char, CURL_ERROR_SIZE> errorText{};
+
+    // Plain http only for a request that starts on it; an https request
+    // never follows a redirect down to http.
+    const char* protocols = plainAllowed && uri->Scheme() == "http" ? "http,https" : "https";
+    curl_easy_setopt(easy, CURLOPT_URL, request.Url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.TrustedCaFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.TrustedCaFile.c_str());
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate, br");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SHARE, impl_->share);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText.data());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    if (!options.UserAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, options.UserAgent.c_str());
+
+    curl_slist* headers = nullptr;
+    // libcurl's own additions that the service never asked for.
+    headers = curl_slist_append(headers, "Expect:");
+    if (request.Method == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        const std::string& content = request.Content ? *request.Content : std::string();
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(content.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, content.c_str());
+        const std::string contentType = "Content-Type: " + request.ContentType;
+        headers = curl_slist_append(headers, request.ContentType.empty() ? "Content-Type:" : contentType.c_str());
+    } else if (request.Method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (request.Method != "GET") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
+    }
+    for (const auto& header : request.Headers) {
+        const std::string line = header.Name + ": " + header.Value;
+        headers = curl_slist_append(headers, line.c_str());
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+
+    const auto start = Clock::now();
+    const auto totalLimit = request.TotalTimeout.count() != 0 ? request.TotalTimeout : options.TotalTimeout;
+    const auto headersLimit = options.HeadersTimeout;
+
+    bool cancelled = false;
+    bool timedOut = false;
+    std::chrono::milliseconds limitHit{0};
+    CURLcode result = CURLE_OK;
+    curl_multi_add_handle(slot->multi, easy);
+    {
+        CURLM* multi = slot->multi;
+        std::stop_callback wake(token, [multi] { curl_multi_wakeup(multi); });
+        while (true) {
+            int running = 0;
+            curl_multi_perform(slot->multi, &running);
+            if (running == 0) break;
+            if (token.stop_requested()) {
+                cancelled = true;
+                break;
+            }
+            const auto now = Clock::now();
+            auto wait = std::chrono::milliseconds(1000);
+            if (totalLimit.count() != 0) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + totalLimit - now);
+                if (left.count() <= 0) {
+                    timedOut = true;
+                    limitHit = totalLimit;
+                    break;
+                }
+                wait = std::min(wait, left);
+            }
+            if (headersLimit.count() != 0 && !transfer.headersDone) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + headersLimit - now);
+                if (left.count() <= 0) {
+                    timedOut = true;
+                    limitHit = headersLimit;
+                    break;
+                }
+                wait = std::min(wait, left);
+            }
+            curl_multi_poll(slot->multi, nullptr, 0, static_cast<int>(std::max<long long>(wait.count(), 1)), nullptr);
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(slot->multi, &queued)) {
+            if (message->msg == CURLMSG_DONE) result = message->data.result;
+        }
+    }
+    curl_multi_remove_handle(slot->multi, easy);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(headers);
+
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    char* effectiveUrl = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
+    char* redirectUrl = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirectUrl);
+    const std::string redirectTarget = redirectUrl != nullptr ? redirectUrl : "";
+    transfer.response.StatusCode = static_cast<int>(code);
+    transfer.response.Url = effectiveUrl != nullptr ? effectiveUrl : request.Url;
+    const std::string detail = errorText[0] != '\0' ? std::string(errorText.data()) : curl_easy_strerror(result);
+    impl_->Release(std::move(slot));
+
+    if (cancelled) VuVereZaz::Throw(ErrorKind::Cancelled, "The operation was canceled.");
+    if (timedOut) {
+        VuVereZaz::Throw(ErrorKind::Timeout, "The request to '" + shown + "' did not finish within " +
+                                                 std::to_string(limitHit.count()) + " ms.");
+    }
+    const std::string sending = "An error occurred while sending the request to '" + shown + "'.";
+    switch (result) {
+        case CURLE_OK:
+            return std::move(transfer.response);
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            VuVereZaz::Throw(ErrorKind::UriFormat, "Refused to follow '" + shown + "' to '" + redirectTarget +
+                                                       "': only " + protocols + " links are followed there.");
+        case CURLE_URL_MALFORMAT:
+            VuVereZaz::Throw(ErrorKind::UriFormat, "Invalid URI '" + shown + "': " + detail);
+        case CURLE_WRITE_ERROR:
+            if (transfer.tooLarge) {
+                VuVereZaz::Throw(ErrorKind::InvalidData, "The reply from '" + shown + "' is larger than " +
+                                                             std::to_string(transfer.maxBytes) + " bytes.");
+            }
+            ThrowHttp(sending, ErrorKind::IO, detail);
+        case CURLE_TOO_MANY_REDIRECTS: {
+            TwError error(ErrorKind::Http, "Too many redirects from '" + shown + "'.");
+            error.SetHttpStatus(static_cast<int>(code));
+            throw error;
+        }
+        case CURLE_OPERATION_TIMEDOUT:
+            VuVereZaz::Throw(ErrorKind::Timeout, "The request to '" + shown + "' timed out: " + detail);
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+            ThrowHttp(sending, ErrorKind::Socket, detail);
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            ThrowHttp("The SSL connection to '" + shown + "' could not be established.", ErrorKind::Authentication,
+                      detail);
+        default:
+            ThrowHttp(sending, ErrorKind::IO, detail);
+    }
+}
+
+namespace {
+
+// A single-byte character set the body must be converted from.
+bool NamesSingleByteCharset(std::string contentType) {
+    for (char& c : contentType) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto at = contentType.find("charset=");
+    if (at == std::string::npos) return false;
+    std::string charset = Trim(contentType.substr(at + 8));
+    charset = Trim(charset.substr(0, charset.find(';')));
+    if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"') charset = charset.substr(1, charset.size() - 2);
+    return charset == "iso-8859-1" || charset == "latin1" || charset == "us-ascii";
+}
+
+}  // namespace
+
+std::string HttpResponse::BodyText() const {
+    if (!NamesSingleByteCharset(Header("Content-Type"))) return std::string(Body.begin(), Body.end());
+    std::string text;
+    text.reserve(Body.size());
+    for (const std::uint8_t byte : Body) {
+        if (byte < 0x80) {
+            text += static_cast<char>(byte);
+        } else {
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> HttpResponse::TakeBodyUtf8() {
+    if (!NamesSingleByteCharset(Header("Content-Type"))) return std::move(Body);
+    const std::string text = BodyText();
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+std::string HttpResponse::Header(std::string_view name) const {
+    for (const auto& header : Headers)
+        if (EqualsIgnoreCase(header.Name, name)) return header.Value;
+    return {};
+}
+
+}  // namespace tw

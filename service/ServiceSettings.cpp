@@ -1,0 +1,103 @@
+#include "service/ServiceSettings.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "core/DataFolder.h"
+#include "core/TwError.h"
+#include "service/Uri.h"
+
+namespace tw {
+namespace {
+
+using VuVereZaz::ErrorKind;
+using Json = nlohmann::json;
+
+[[noreturn]] void Fail(const std::string& origin, const std::string& reason) {
+    VuVereZaz::Throw(ErrorKind::InvalidData, "The service settings '" + origin + "' are not usable: " + reason);
+}
+
+void ReadText(const Json& root, const char* name, std::string& into, const std::string& origin) {
+    const auto it = root.find(name);
+    if (it == root.end() || it->is_null()) return;
+    if (!it->is_string()) Fail(origin, std::string(name) + " must be a string.");
+    into = it->get<std::string>();
+}
+
+void ReadMilliseconds(const Json& root, const char* name, std::chrono::milliseconds& into,
+                      const std::string& origin) {
+    const auto it = root.find(name);
+    if (it == root.end() || it->is_null()) return;
+    if (!it->is_number_integer() || it->get<std::int64_t>() < 0)
+        Fail(origin, std::string(name) + " must be a whole number of milliseconds, not negative.");
+    into = std::chrono::milliseconds(it->get<std::int64_t>());
+}
+
+void CheckBase(const std::string& text, const char* name, const std::string& origin) {
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return;
+    const auto uri = Uri::TryParseAbsolute(text);
+    if (!uri || uri->Scheme() != "https")
+        Fail(origin, std::string(name) + " '" + text + "' is not an absolute https URL.");
+}
+
+}  // namespace
+
+std::filesystem::path ServiceSettingsPath() { return VuVereZaz::DataFolderPath() / ServiceSettingsFileName; }
+
+ServiceSettings ServiceSettings::Load(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return ServiceSettings{};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) VuVereZaz::Throw(ErrorKind::IO, "Could not read the service settings '" + path.string() + "'.");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Parse(text.str(), path.string());
+}
+
+ServiceSettings ServiceSettings::Parse(std::string_view json, const std::string& origin) {
+    Json root;
+    try {
+        root = Json::parse(json);
+    } catch (const Json::exception& e) {
+        Fail(origin, std::string("not valid JSON (") + e.what() + ").");
+    }
+    if (!root.is_object()) Fail(origin, "the top level must be a JSON object.");
+
+    ServiceSettings s;
+    ReadText(root, "PrimaryApiBaseUrl", s.PrimaryApiBaseUrl, origin);
+    ReadText(root, "FallbackApiBaseUrl", s.FallbackApiBaseUrl, origin);
+    if (const auto it = root.find("AdditionalApiBaseUrls"); it != root.end() && !it->is_null()) {
+        if (!it->is_array()) Fail(origin, "AdditionalApiBaseUrls must be a list of strings.");
+        for (const auto& entry : *it) {
+            if (!entry.is_string()) Fail(origin, "AdditionalApiBaseUrls must be a list of strings.");
+            s.AdditionalApiBaseUrls.push_back(entry.get<std::string>());
+        }
+    }
+    ReadMilliseconds(root, "HttpRequestTimeoutMilliseconds", s.HttpRequestTimeout, origin);
+    ReadMilliseconds(root, "ServiceClientTimeoutMilliseconds", s.ServiceClientTimeout, origin);
+    ReadMilliseconds(root, "DirectPayloadTimeoutMilliseconds", s.DirectPayloadTimeout, origin);
+    if (const auto it = root.find("RetryDelaysMilliseconds"); it != root.end() && !it->is_null()) {
+        if (!it->is_array() || it->empty()) Fail(origin, "RetryDelaysMilliseconds must be a non-empty list of numbers.");
+        s.RetryDelays.clear();
+        for (const auto& entry : *it) {
+            if (!entry.is_number_integer() || entry.get<std::int64_t>() < 0)
+                Fail(origin, "RetryDelaysMilliseconds must be a non-empty list of numbers.");
+            s.RetryDelays.emplace_back(entry.get<std::int64_t>());
+        }
+    }
+    ReadMilliseconds(root, "RetryJitterMilliseconds", s.RetryJitter, origin);
+    if (const auto it = root.find("MaxReplyBytes"); it != root.end() && !it->is_null()) {
+        if (!it->is_number_unsigned() || it->get<std::uint64_t>() == 0)
+            Fail(origin, "MaxReplyBytes must be a positive whole number.");
+        s.MaxReplyBytes = static_cast<std::size_t>(it->get<std::uint64_t>());
+    }
+    ReadText(root, "TrustedCaFile", s.TrustedCaFile, origin);
+
+    CheckBase(s.PrimaryApiBaseUrl, "PrimaryApiBaseUrl", origin);
+    CheckBase(s.FallbackApiBaseUrl, "FallbackApiBaseUrl", origin);
+    for (const auto& base : s.AdditionalApiBaseUrls) CheckBase(base, "AdditionalApiBaseUrls", origin);
+    return s;
+}
+
+}  // namespace tw

@@ -1,0 +1,52 @@
+// Addresses and time limits of the service client, read from "service.json"
+// in the data folder. Every member has a built-in default; the base list is
+// empty until a settings file names the service's hosts.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+struct ServiceSettings {
+    using Milliseconds = std::chrono::milliseconds;
+
+    // Service bases: absolute https URLs ending in "/".
+    std::string PrimaryApiBaseUrl;
+    std::string FallbackApiBaseUrl;
+    std::vector<std::string> AdditionalApiBaseUrls;
+
+    // Limit of one attempt of the fallback and retry operations.
+    Milliseconds HttpRequestTimeout{180'000};
+    // Limit of the shared service client until the response headers arrive
+    // (for the JSON form: the whole exchange).
+    Milliseconds ServiceClientTimeout{100'000};
+    // Overall limit of one request on the direct-download client.
+    Milliseconds DirectPayloadTimeout{300'000};
+    // Waits after attempt 1, 2, 3 and any later one, plus a random 0 to
+    // jitter-1 milliseconds.
+    std::vector<Milliseconds> RetryDelays{Milliseconds{700}, Milliseconds{1500}, Milliseconds{3000},
+                                          Milliseconds{5000}};
+    Milliseconds RetryJitter{400};
+
+    // Largest reply body accepted, after content decoding.
+    std::size_t MaxReplyBytes = 512u * 1024u * 1024u;
+    // PEM file of certificate authorities trusted instead of the system's
+    // store; empty means the system's store.
+    std::string TrustedCaFile;
+
+    // Settings from a file: a missing file gives the defaults; a file that is
+    // not valid JSON, holds a member of the wrong type or a base that is not
+    // an absolute https URL fails with InvalidData naming the file.
+    static ServiceSettings Load(const std::filesystem::path& path);
+    static ServiceSettings Parse(std::string_view json, const std::string& origin);
+};
+
+// The settings file's place in the data folder.
+std::filesystem::path ServiceSettingsPath();
+inline constexpr const char* ServiceSettingsFileName = "service.json";
+
+}  // namespace tw

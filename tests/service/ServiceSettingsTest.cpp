@@ -1,0 +1,125 @@
+// The settings file "service.json" and the process-wide client built from it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "core/DataFolder.h"
+#include "service/ServiceBodies.h"
+#include "service/StartWindow.h"
+#include "tests/service/ServiceTestUtil.h"
+#include "tests/service_support/ServiceTestSettings.h"
+#include "tests/support/Files.h"
+
+namespace {
+
+using namespace servicetest;
+using std::chrono::milliseconds;
+using tw::ServiceSettings;
+using VuVereZaz::ErrorKind;
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(ServiceSettings, MissingFileGivesTheBuiltInLimitsAndNoBase) {
+    twtest::TempDir dir;
+    const auto settings = ServiceSettings::Load(dir / "service.json");
+    EXPECT_TRUE(settings.PrimaryApiBaseUrl.empty());
+    EXPECT_TRUE(settings.AdditionalApiBaseUrls.empty());
+    EXPECT_EQ(settings.HttpRequestTimeout, milliseconds(180'000));
+    EXPECT_EQ(settings.ServiceClientTimeout, milliseconds(100'000));
+    EXPECT_EQ(settings.DirectPayloadTimeout, milliseconds(300'000));
+    EXPECT_EQ(settings.RetryDelays, (std::vector<milliseconds>{milliseconds(700), milliseconds(1500), milliseconds(3000),
+                                                               milliseconds(5000)}));
+    EXPECT_EQ(settings.RetryJitter, milliseconds(400));
+    EXPECT_TRUE(settings.TrustedCaFile.empty());
+}
+
+TEST(ServiceSettings, ReadsEveryMemberAndSkipsUnknownOnes) {
+    const auto settings = ServiceSettings::Parse(R"({
+        "PrimaryApiBaseUrl": "https://api.example.test/",
+        "FallbackApiBaseUrl": "https://m1.example.test/",
+        "AdditionalApiBaseUrls": ["https://m2.example.test/", "", "https://m3.example.test/"],
+        "HttpRequestTimeoutMilliseconds": 1000,
+        "ServiceClientTimeoutMilliseconds": 900,
+        "DirectPayloadTimeoutMilliseconds": 800,
+        "RetryDelaysMilliseconds": [1, 2],
+        "RetryJitterMilliseconds": 0,
+        "MaxReplyBytes": 4096,
+        "TrustedCaFile": "/etc/tw/ca.pem",
+        "SomethingNewer": true
+    })", "service.json");
+    EXPECT_EQ(settings.PrimaryApiBaseUrl, "https://api.example.test/");
+    EXPECT_EQ(settings.FallbackApiBaseUrl, "https://m1.example.test/");
+    EXPECT_EQ(settings.AdditionalApiBaseUrls.size(), 3u);
+    EXPECT_EQ(settings.HttpRequestTimeout, milliseconds(1000));
+    EXPECT_EQ(settings.ServiceClientTimeout, milliseconds(900));
+    EXPECT_EQ(settings.DirectPayloadTimeout, milliseconds(800));
+    EXPECT_EQ(settings.RetryDelays, (std::vector<milliseconds>{milliseconds(1), milliseconds(2)}));
+    EXPECT_EQ(settings.RetryJitter, milliseconds(0));
+    EXPECT_EQ(settings.MaxReplyBytes, 4096u);
+    EXPECT_EQ(settings.TrustedCaFile, "/etc/tw/ca.pem");
+    EXPECT_EQ(tw::ServiceClient(settings).ApiBaseUris().size(), 4u);
+}
+
+TEST(ServiceSettings, UnusableFilesFailNamingTheFileAndTheMember) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"{", "JSON"},
+        {"[]", "object"},
+        {R"({"PrimaryApiBaseUrl": 5})", "PrimaryApiBaseUrl"},
+        {R"({"PrimaryApiBaseUrl": "http://api.example.test/"})", "PrimaryApiBaseUrl"},
+        {R"({"AdditionalApiBaseUrls": ["file:///tmp/"]})", "AdditionalApiBaseUrls"},
+        {R"({"HttpRequestTimeoutMilliseconds": "180000"})", "HttpRequestTimeoutMilliseconds"},
+        {R"({"ServiceClientTimeoutMilliseconds": -1})", "ServiceClientTimeoutMilliseconds"},
+        {R"({"RetryDelaysMilliseconds": []})", "RetryDelaysMilliseconds"},
+        {R"({"MaxReplyBytes": 0})", "MaxReplyBytes"},
+    };
+    for (const auto& c : cases) {
+        const char* json = c.first;
+        const char* member = c.second;
+        const auto failure = FailureOf([&] { ServiceSettings::Parse(json, "/data/service.json"); });
+        EXPECT_EQ(failure.Kind(), ErrorKind::InvalidData) << json;
+        EXPECT_NE(failure.Message().find("/data/service.json"), std::string::npos) << failure.Message();
+        EXPECT_NE(failure.Message().find(member), std::string::npos) << failure.Message();
+    }
+}
+
+// The process-wide client reads the file in the data folder; this test
+// points the data folder at a temporary one for its own duration.
+TEST(StartWindow, ReadsTheSettingsFileOfTheDataFolderAndReportsAnUnusableOne) {
+    twtest::TempDir dir;
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    const auto file = VuVereZaz::DataFolderPath() / tw::ServiceSettingsFileName;
+
+    twtest::LoopbackService service({"127.0.0.1"});
+    service.Script(0, "GET", ManifestPath, {twtest::ScriptedReply::Json(Manifest)});
+
+    // No file: no base, a clear failure.
+    tw::StartWindow::Reset();
+    EXPECT_EQ(FailureOf([] { tw::StartWindow::GetFromJsonApiWithFallbackAsync<tw::OptionsBody>(ManifestEndpoint); })
+                  .Message(),
+              "API request failed.");
+
+    WriteText(file, "{ not json");
+    tw::StartWindow::Reset();
+    const auto broken =
+        FailureOf([] { tw::StartWindow::GetFromJsonApiWithFallbackAsync<tw::OptionsBody>(ManifestEndpoint); });
+    EXPECT_EQ(broken.Kind(), ErrorKind::InvalidData);
+    EXPECT_NE(broken.Message().find(file.string()), std::string::npos) << broken.Message();
+
+    WriteText(file, R"({"PrimaryApiBaseUrl":")" + service.BaseUrl(0) + R"(","TrustedCaFile":")" +
+                        twtest::LoopbackService::CaFile().string() + "\"}");
+    tw::StartWindow::Reset();
+    EXPECT_EQ(tw::StartWindow::GetFromJsonApiWithFallbackAsync<tw::OptionsBody>(ManifestEndpoint).Version, "42");
+    EXPECT_EQ(tw::StartWindow::ApiBaseUris().size(), 1u);
+
+    tw::StartWindow::Reset();
+    if (previous != nullptr) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
