@@ -1,7 +1,9 @@
 #include "core/ArchiveTree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
+#include <typeinfo>
 
 #include "core/BundleFileMaps.h"
 #include "core/TwError.h"
@@ -11,6 +13,16 @@ namespace {
 
 constexpr unsigned char AsciiUpper(unsigned char c) noexcept {
     return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
+}
+
+// Eight bytes at once with 'a'..'z' turned into 'A'..'Z'; other bytes unchanged.
+inline std::uint64_t AsciiUpper8(std::uint64_t x) noexcept {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    const std::uint64_t low7 = x & (0x7F * ones);
+    const std::uint64_t abovez = low7 + (0x7F - 'z') * ones;  // high bit set for > 'z'
+    const std::uint64_t froma = low7 + (0x80 - 'a') * ones;   // high bit set for >= 'a'
+    const std::uint64_t lower = (froma ^ abovez) & ~x & (0x80 * ones);
+    return x & ~(lower >> 2);
 }
 
 // A name that extraction could turn into a path outside its folder, or that
@@ -80,7 +92,20 @@ TwCoreDirectoryNode* ResolveDirectory(TwCoreDirectoryNode& root, TwCoreDirectory
 
 int CompareNamesIgnoreCase(std::string_view a, std::string_view b) noexcept {
     const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    // Eight bytes at a time: sorted paths share long prefixes.
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x == y) continue;
+        x = AsciiUpper8(x);
+        y = AsciiUpper8(y);
+        if (x == y) continue;
+        const int shift = __builtin_ctzll(x ^ y) & ~7;  // the first differing byte (little-endian)
+        return ((x >> shift) & 0xFF) < ((y >> shift) & 0xFF) ? -1 : 1;
+    }
+    for (; i < n; ++i) {
         const unsigned char x = AsciiUpper(static_cast<unsigned char>(a[i]));
         const unsigned char y = AsciiUpper(static_cast<unsigned char>(b[i]));
         if (x != y) return x < y ? -1 : 1;
@@ -121,8 +146,15 @@ void TwCoreDirectoryNode::SortChildrenRecursive() {
         keys.clear();
         for (std::size_t i = 0; i < children.size(); ++i) {
             ITwCoreTreeNode* child = children[i].get();
-            keys.push_back(Key{dynamic_cast<ITwCoreDirectoryNode*>(child) != nullptr, child->Name(),
-                               dynamic_cast<TwCoreDirectoryNode*>(child), std::uint32_t(i)});
+            // Our own two node types without a cast search: a tree holds a million of them.
+            const std::type_info& type = typeid(*child);
+            if (type == typeid(TwCoreFileNode))
+                keys.push_back(Key{false, static_cast<TwCoreFileNode*>(child)->Name(), nullptr, std::uint32_t(i)});
+            else if (type == typeid(TwCoreDirectoryNode))
+                keys.push_back(Key{true, child->Name(), static_cast<TwCoreDirectoryNode*>(child), std::uint32_t(i)});
+            else
+                keys.push_back(Key{dynamic_cast<ITwCoreDirectoryNode*>(child) != nullptr, child->Name(), nullptr,
+                                   std::uint32_t(i)});
         }
         std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
             if (a.directory != b.directory) return a.directory;
@@ -208,11 +240,14 @@ std::shared_ptr<TwCoreDirectoryNode> TwCoreTreeBuilder::Build(const std::shared_
         std::string_view lastDirectory;
         std::uint32_t lastGroup = UINT32_MAX;
         for (BundleFile* file : files) {
-            if (IsUnsafeName(file->Name())) {
+            const std::string_view path = file->Path();
+            const auto slash = path.rfind('/');
+            const std::string_view directory = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+            const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+            if (IsUnsafeName(name)) {
                 ++unsafe;
                 continue;
             }
-            const std::string_view directory = DirectoryPart(file->Path());
             // Files of one folder are mostly listed together.
             if (lastGroup == UINT32_MAX || directory != lastDirectory) {
                 const auto [it, added] = groupByDirectory.try_emplace(directory, std::uint32_t(groups.size()));
@@ -222,7 +257,7 @@ std::shared_ptr<TwCoreDirectoryNode> TwCoreTreeBuilder::Build(const std::shared_
             }
             Group& group = groups[lastGroup];
             ++group.count;
-            if (CompareNamesIgnoreCase(file->Name(), group.first->Name()) < 0) group.first = file;
+            if (CompareNamesIgnoreCase(name, group.first->Name()) < 0) group.first = file;
             groupOfFile.push_back(lastGroup);
             listed.push_back(file);
         }
@@ -249,8 +284,13 @@ std::shared_ptr<TwCoreDirectoryNode> TwCoreTreeBuilder::Build(const std::shared_
                 continue;
             }
             directory->Reserve(directory->Children().size() + groups[g].count);
-            for (std::uint32_t i = startOf[g]; i < startOf[g + 1]; ++i)
-                directory->Add(std::make_shared<TwCoreFileNode>(session, *byGroup[i]));
+            // One allocation for the nodes of a group; each node shares the block's ownership.
+            auto block = std::make_shared<std::vector<TwCoreFileNode>>();
+            block->reserve(groups[g].count);
+            for (std::uint32_t i = startOf[g]; i < startOf[g + 1]; ++i) {
+                TwCoreFileNode& node = block->emplace_back(session, *byGroup[i]);
+                directory->Add(std::shared_ptr<ITwCoreTreeNode>(block, &node));
+            }
         }
     }
     root->SortChildrenRecursive();

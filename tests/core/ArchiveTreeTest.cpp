@@ -105,6 +105,28 @@ TEST_F(ArchiveTreeTest, SortsDirectoriesFirstThenNamesWithoutRegardToCase) {
               "b.txt\n");
 }
 
+TEST(ArchiveTreeOrderTest, NamesCompareAsUpperCaseBytes) {
+    struct Case {
+        std::string a, b;
+        int order;
+    };
+    // Long enough to cross the eight-byte steps of the comparison.
+    for (const Case& c : std::vector<Case>{
+             {"texture_variant_10.dds", "texture_variant_9.dds", -1},
+             {"AAAAAAAAAb", "aaaaaaaaaB", 0},
+             {"abcdefgh_", "ABCDEFGHa", 1},
+             {"abcdefg[", "abcdefgZ", 1},
+             {"abcdefgh\xC3\xA9", "abcdefghz", 1},
+             {"abcdefghij", "ABCDEFGHIJK", -1},
+             {"", "a", -1},
+             {"same", "SAME", 0},
+         }) {
+        const auto sign = [](int v) { return (v > 0) - (v < 0); };
+        EXPECT_EQ(sign(CompareNamesIgnoreCase(c.a, c.b)), c.order) << c.a << " vs " << c.b;
+        EXPECT_EQ(sign(CompareNamesIgnoreCase(c.b, c.a)), -c.order) << c.b << " vs " << c.a;
+    }
+}
+
 TEST_F(ArchiveTreeTest, PathsThatCouldEscapeTheirFolderGetNoNodeAndAreCounted) {
     std::string deepest, tooDeep;
     for (std::size_t i = 0; i < TwCoreTreeBuilder::kMaxDirectoryDepth; ++i) deepest += "d/";
