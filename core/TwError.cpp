@@ -28,6 +28,7 @@ std::string_view KindName(ErrorKind kind) {
         case ErrorKind::KeyNotFound: return "KeyNotFoundException";
         case ErrorKind::Json: return "JsonException";
         case ErrorKind::ClientVisible: return "ClientVisibleException";
+        case ErrorKind::IndexOutOfRange: return "IndexOutOfRangeException";
     }
     return "Exception";
 }

@@ -36,6 +36,7 @@ enum class ErrorKind {
     KeyNotFound,
     Json,
     ClientVisible,
+    IndexOutOfRange,
 };
 
 // Name of a kind as it appears in the failure's text form ("InvalidData").

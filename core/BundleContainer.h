@@ -1,0 +1,102 @@
+// One compressed bundle: content cut into fixed-size chunks, each an
+// independent Oodle stream, behind a 60-byte header and a chunk-size table.
+// Decodes all of it, a range straight into a caller's buffer, or a range into
+// a cached full-size buffer that many reads of one bundle share.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/OodleCodec.h"
+
+namespace VuVereZaz {
+
+class BundleContainer {
+public:
+    static constexpr std::int32_t kHeaderSize = 60;
+    static constexpr std::int32_t kDefaultChunkSize = 262144;
+    static constexpr std::uint32_t kMermaidCompressor = 9;
+
+    struct Header {
+        std::int32_t UncompressedSize = 0;
+        std::int32_t CompressedSize = 0;
+        std::int32_t HeadSize = 0;
+        std::int32_t Compressor = 0;
+        std::int32_t ChunkCount = 0;
+        std::int32_t ChunkSize = 0;
+
+        bool operator==(const Header&) const = default;
+        // "Header { UncompressedSize = 1, CompressedSize = 2, ... }"
+        std::string ToString() const;
+    };
+
+    // A view into the cached decompressed buffer; it keeps that buffer alive,
+    // so it stays valid after ReleaseBuffers.
+    struct RangeView {
+        std::shared_ptr<const std::uint8_t[]> Buffer;
+        std::span<const std::uint8_t> Bytes;
+    };
+
+    // Parses a container over bytes the caller keeps alive for the container's life.
+    static std::shared_ptr<BundleContainer> Parse(std::span<const std::uint8_t> bytes);
+    // Parses a container that owns its bytes.
+    static std::shared_ptr<BundleContainer> Parse(std::vector<std::uint8_t>&& bytes);
+
+    // Builds a new container's bytes from content (Mermaid, level Normal).
+    static std::vector<std::uint8_t> Build(std::span<const std::uint8_t> content,
+                                           const OodleCodec& codec,
+                                           std::int32_t chunkSize = kDefaultChunkSize);
+
+    static void WriteUInt32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value);
+    static void WriteUInt64(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value);
+
+    BundleContainer(const BundleContainer&) = delete;
+    BundleContainer& operator=(const BundleContainer&) = delete;
+
+    const Header& GetHeader() const noexcept { return header_; }
+    std::int32_t UncompressedSize() const noexcept { return header_.UncompressedSize; }
+
+    std::vector<std::uint8_t> ReadAll(const OodleCodec& codec) const;
+    std::vector<std::uint8_t> ReadBytes(const OodleCodec& codec, std::int64_t offset,
+                                        std::int64_t length) const;
+    // Decodes the range into destination (of at least length bytes), bypassing the cache.
+    void CopyTo(const OodleCodec& codec, std::int64_t offset, std::int64_t length,
+                std::span<std::uint8_t> destination) const;
+    // The range inside the cached buffer, decoding only chunks not decoded yet.
+    RangeView GetRange(const OodleCodec& codec, std::int64_t offset, std::int64_t length);
+    void ReleaseBuffers();
+
+    // How many chunk decodes this container has run (tests and diagnostics).
+    std::int64_t ChunkDecodeCount() const;
+
+private:
+    struct PrivateTag {};
+
+public:
+    BundleContainer(PrivateTag, std::span<const std::uint8_t> bytes,
+                    std::shared_ptr<const std::vector<std::uint8_t>> owned);
+
+private:
+    void CheckRange(std::int64_t offset, std::int64_t length) const;
+    std::int32_t RawChunkSize(std::int32_t chunk) const;
+    std::span<const std::uint8_t> CompressedChunk(std::int32_t chunk) const;
+    void DecodeChunk(const OodleCodec& codec, std::int32_t chunk,
+                     std::span<std::uint8_t> destination) const;
+
+    std::shared_ptr<const std::vector<std::uint8_t>> owned_;
+    std::span<const std::uint8_t> bytes_;
+    Header header_;
+    // Start of each chunk's compressed bytes, plus one entry for the end.
+    std::vector<std::int64_t> chunkStarts_;
+
+    mutable std::mutex lock_;
+    std::shared_ptr<std::uint8_t[]> cache_;
+    std::vector<bool> decoded_;
+    mutable std::int64_t chunkDecodes_ = 0;
+};
+
+}  // namespace VuVereZaz
