@@ -66,6 +66,8 @@ void LoadAndReport(const std::filesystem::path& indexPath) {
     const auto serialized = index->SerializeIndex();
     std::printf("serialize: %.1f ms, %zu bytes; peakRSS=%ld KiB\n",
                 Ms(std::chrono::steady_clock::now() - serializeStart), serialized.size(), twtest::PeakRssKiB());
+    const auto original = BundleContainer::Parse(ReadWholeFile(indexPath))->ReadAll(*index->Codec());
+    std::printf("load then serialize byte-identical: %s\n", original == serialized ? "yes" : "NO");
 }
 
 }  // namespace

@@ -370,11 +370,17 @@ TEST_F(BundleIndexTest, WritersCanGrowTheModelWithoutMovingRecords) {
     EXPECT_EQ(index->TryGetFile("DATA/NEW.TXT"), &added);
     EXPECT_EQ(Paths(*index), (std::vector<std::string>{"a/x", "data/new.txt"}));
 
+    // Renaming a record the path lookup holds moves its entry along.
+    added.SetPath("data/renamed.txt");
+    EXPECT_EQ(index->TryGetFile("data/new.txt"), nullptr);
+    EXPECT_EQ(index->TryGetFile("data/renamed.txt"), &added);
+    EXPECT_EQ(added.Name(), "renamed.txt");
+
     // Removal leaves the order of the rest.
     index->FilesByHash().Remove(x->PathHash);
     index->FilesByPath().Remove(x->Path());
     EXPECT_EQ(index->TryGetFile("a/x"), nullptr);
-    EXPECT_EQ(Paths(*index), (std::vector<std::string>{"data/new.txt"}));
+    EXPECT_EQ(Paths(*index), (std::vector<std::string>{"data/renamed.txt"}));
 
     const auto reloaded = BundleIndex::Load(BundleContainer::Build(index->SerializeIndex(), *codec), codec, NoBundles());
     EXPECT_EQ(reloaded->Bundles().size(), 2u);

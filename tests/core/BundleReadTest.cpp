@@ -244,6 +244,27 @@ TEST_F(GroupedReadTest, OneAtATimeGoesBundleByBundleInInputOrder) {
               "fileHandler");
 }
 
+TEST_F(GroupedReadTest, ARecordPastItsBundleFailsWithTheGroupedStage) {
+    BundleFile& broken = *const_cast<BundleFile*>(files[4]);
+    broken.Offset = 1000;
+    const auto e = FailureOf([&] {
+        index->ReadFilesGroupedByBundleAsync(
+            files, [](const BundleFile&, std::span<const std::uint8_t>, std::stop_token) {}, nullptr, 1);
+    });
+    EXPECT_EQ(e.Kind(), ErrorKind::InvalidData);
+    EXPECT_EQ(e.Message(), "Bundle range read failed during read grouped file bytes. file=f/4, hash=" +
+                               BundleIndex::FormatHash(broken.PathHash) +
+                               ", bundle=bundle1.bundle.bin, bundleOffset=1000, fileSize=104, readOffset=0, readLength=104.");
+    EXPECT_TRUE(ChainHas(e, ErrorKind::ArgumentOutOfRange, "offset + length"));
+
+    std::vector<const BundleFile*> withNull = {files[0], nullptr};
+    EXPECT_EQ(FailureOf([&] {
+                  index->ReadFilesGroupedByBundleAsync(
+                      withNull, [](const BundleFile&, std::span<const std::uint8_t>, std::stop_token) {}, nullptr, 1);
+              }).ParamName(),
+              "files");
+}
+
 TEST_F(GroupedReadTest, CancellationStopsTheRead) {
     for (const std::int32_t limit : {1, 4}) {
         SCOPED_TRACE(limit);
