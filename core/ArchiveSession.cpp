@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/AsciiCase.h"
+#include "core/CoreLog.h"
 #include "core/TimeSpanText.h"
 #include "core/TwError.h"
 
@@ -204,7 +205,10 @@ void VuZuviRireZorariv::Log(std::string_view message) const {
         std::lock_guard lock(logMutex_);
         sink = logSink_;
     }
-    if (sink) sink(message);
+    if (sink)
+        sink(message);
+    else
+        LogCoreWarning(message);
 }
 
 std::shared_lock<std::shared_mutex> VuZuviRireZorariv::LockShared() const {

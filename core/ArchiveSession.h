@@ -119,7 +119,8 @@ public:
     // Later reads and writes fail as disposed.
     void Dispose();
 
-    // Where log lines of the session and its tree go; none by default.
+    // Where log lines of the session and its tree go; without one, to the
+    // library's warning sink (CoreLog.h).
     void SetLogSink(SessionLogSink sink);
     void Log(std::string_view message) const;
 

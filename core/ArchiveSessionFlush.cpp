@@ -3,13 +3,23 @@
 #include <exception>
 
 #include "core/ArchiveSession.h"
+#include "core/BundleWriteRecords.h"
 #include "core/TwError.h"
 
 namespace VuVereZaz {
 
 BundleWritesWriter DefaultBundleWritesWriter() {
-    return [](const BundleWriteTarget&, std::span<const PendingBundleWrite>, std::stop_token) {
-        Throw(ErrorKind::NotSupported, "Writing into the archive is not available in this build.");
+    return [](const BundleWriteTarget& target, std::span<const PendingBundleWrite> writes, std::stop_token token) {
+        // The replacements borrow the snapshot's contents, which outlive the call.
+        std::vector<BundleFileReplacement> replacements;
+        replacements.reserve(writes.size());
+        for (const PendingBundleWrite& write : writes) replacements.push_back({write.File, write.Content});
+        if (target.WritableArchive != nullptr)
+            target.Index.ReplaceFilesBytesInGgpkCustomBundlesAsync(target.WritableArchive, replacements, {}, false,
+                                                                   std::move(token));
+        else
+            target.Index.ReplaceFilesBytesInLooseCustomBundlesAsync(target.IndexPath, replacements, {}, false,
+                                                                    std::move(token));
     };
 }
 

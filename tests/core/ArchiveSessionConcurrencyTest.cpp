@@ -95,4 +95,48 @@ TEST(ArchiveSessionConcurrencyTest, ReadsDuringFlushesAndRefreshesSeeWholeStates
     }
 }
 
+TEST(ArchiveSessionConcurrencyTest, ReadsDuringRealFlushesSeeOneOfTheWrittenContents) {
+    auto codec = OodleCodec::CreateStatic();
+    twtest::BundleIndexBuilder b;
+    b.Add("Folders/a", "data/edited.txt", Bytes("version original"));
+    b.Add("Folders/a", "data/other.txt", Bytes(std::string(70000, 'o')));
+    b.Add("Folders/b", "data/third.txt", Bytes("third"));
+    for (const bool package : {false, true}) {
+        SCOPED_TRACE(package ? "package" : "standalone");
+        twtest::TempDir folder;
+        auto session = VuZuviRireZorariv::OpenAsync(
+            (package ? twtest::WritePackage(b, folder.Path(), *codec) : b.WriteLoose(folder.Path(), *codec)).string(),
+            "static://oo2core");
+        BundleFile& edited = *session->Index().TryGetFile("data/edited.txt");
+        BundleFile& third = *session->Index().TryGetFile("data/third.txt");
+
+        constexpr int kFlushes = 12;
+        std::atomic<bool> stop{false};
+        std::atomic<int> bad{0};
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 3; ++t)
+            readers.emplace_back([&] {
+                while (!stop) {
+                    try {
+                        const auto bytes = session->ReadBundleFile(edited);
+                        const std::string text(bytes.begin(), bytes.end());
+                        if (text.rfind("version ", 0) != 0) ++bad;
+                        if (session->ReadBundleFile(third).size() != 5) ++bad;
+                    } catch (const std::exception&) {
+                        ++bad;
+                    }
+                }
+            });
+        for (int i = 0; i < kFlushes; ++i) {
+            session->QueueBundleFileWrite(edited, Bytes("version " + std::to_string(i)), false);
+            session->QueueBundleFileWrite(third, Bytes("3rd-" + std::to_string(i % 10)), true);
+        }
+        stop = true;
+        for (auto& reader : readers) reader.join();
+        EXPECT_EQ(bad.load(), 0);
+        const auto last = session->ReadBundleFile(edited);
+        EXPECT_EQ(std::string(last.begin(), last.end()), "version " + std::to_string(kFlushes - 1));
+    }
+}
+
 }  // namespace

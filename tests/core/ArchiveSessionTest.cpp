@@ -210,6 +210,39 @@ TEST_F(ArchiveSessionTest, QueuedWritesAreReadBackAsCopiesOneContentPerRecord) {
     EXPECT_EQ(writer.calls.size(), 1u);
 }
 
+TEST_F(ArchiveSessionTest, FlushedContentsAreInTheArchiveWhenItIsOpenedAgain) {
+    for (const bool package : {false, true}) {
+        SCOPED_TRACE(package ? "package" : "standalone");
+        twtest::TempDir folder;
+        const auto b = TwoBundles();
+        const std::string path =
+            (package ? twtest::WritePackage(b, folder.Path(), *codec) : b.WriteLoose(folder.Path(), *codec)).string();
+        {
+            auto session = VuZuviRireZorariv::OpenAsync(path, kOodle);
+            session->QueueBundleFileWrite(File(*session, "data/stats.txt"), Bytes("coloured stats"), false);
+            session->QueueBundleFileWrite(File(*session, "art/c.dds"), Bytes("new sea"), false);
+            session->FlushPendingWritesAsync();
+            // Read back through the index, not the queue.
+            EXPECT_EQ(Text(session->ReadBundleFile(File(*session, "data/stats.txt"))), "coloured stats");
+            EXPECT_EQ(Text(session->ReadBundleFile(File(*session, "data/b.dat"))), "bee");
+        }
+        {
+            auto session = VuZuviRireZorariv::OpenAsync(path, kOodle);
+            EXPECT_EQ(Text(session->ReadBundleFile(File(*session, "data/stats.txt"))), "coloured stats");
+            EXPECT_EQ(Text(session->ReadBundleFile(File(*session, "art/c.dds"))), "new sea");
+            EXPECT_EQ(Text(session->ReadBundleFile(File(*session, "data/b.dat"))), "bee");
+            EXPECT_EQ(session->Stats().Bundles, 3);  // the tool's own bundle beside the two
+            EXPECT_EQ(session->Stats().GgpkFiles, package ? 4 : 0);
+            // A second flush keeps what the tool's bundle held.
+            session->QueueBundleFileWrite(File(*session, "data/b.dat"), Bytes("new bee"), true);
+        }
+        auto session = VuZuviRireZorariv::OpenAsync(path, kOodle);
+        EXPECT_EQ(Text(session->ReadBundleFile(File(*session, "data/stats.txt"))), "coloured stats");
+        EXPECT_EQ(Text(session->ReadBundleFile(File(*session, "art/c.dds"))), "new sea");
+        EXPECT_EQ(Text(session->ReadBundleFile(File(*session, "data/b.dat"))), "new bee");
+    }
+}
+
 TEST_F(ArchiveSessionTest, FlushWithNothingQueuedTouchesNeitherArchiveNorCache) {
     auto session = OpenPackage(TwoBundles());
     FakeWriter writer;
