@@ -85,7 +85,8 @@ TEST(ArchiveTreeHelpersTest, ThrowHelperUsesTheStandardTextsOfEachKind) {
         {ThrowHelper::ThrowDirectoryNotFound,
          {ErrorKind::DirectoryNotFound, "Attempted to access a path that is not on the disk."}},
     };
-    for (const auto& [thrower, expected] : cases) {
+    for (const auto& [throwerBinding, expected] : cases) {
+        const auto thrower = throwerBinding;  // a binding cannot be captured in C++20
         const auto standard = FailureOf([&] { thrower({}); });
         EXPECT_EQ(standard.Kind(), expected.first);
         EXPECT_EQ(standard.Message(), expected.second);
