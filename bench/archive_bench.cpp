@@ -1,5 +1,7 @@
 // The archive library on a game-sized synthetic archive (see bench/README.md):
-// index load per stage, single and grouped reads, in both archive forms.
+// index load per stage, the browser tree, single and grouped reads, a small
+// edit flushed through the session and an apply-sized batch write, in both
+// archive forms. Writes go to a working copy, never to the cached fixture.
 // Every case reports its peak memory: the process's peak resident set is
 // reset when the case starts, so "peakMiB" is the peak during the case and
 // "peakOverStartMiB" its increase over the resident set at the start.
@@ -17,6 +19,8 @@
 #include <random>
 #include <string>
 
+#include "core/ArchiveSession.h"
+#include "core/ArchiveTree.h"
 #include "core/BundleIndex.h"
 #include "core/GgpkArchive.h"
 #include "tests/support/GameArchiveFixture.h"
@@ -233,6 +237,142 @@ BENCHMARK(BM_ReadGrouped)
     ->Args({kPackage, 4})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// ---- the browser tree -------------------------------------------------------------
+
+void BM_TreeBuild(benchmark::State& state) {
+    const std::int64_t form = state.range(0);
+    state.SetLabel(FormName(form));
+    const auto& archive = Archive();
+    auto session = VuZuviRireZorariv::OpenAsync(
+        (form == kPackage ? archive.packagePath : archive.indexPath).string(), OodleCodec::kStaticLibraryPath);
+    PeakMemory memory;
+    std::size_t topFolders = 0;
+    for (auto _ : state) {
+        auto root = TwCoreTreeBuilder::Build(session);
+        topFolders = root->Children().size();
+        state.PauseTiming();
+        root.reset();
+        state.ResumeTiming();
+    }
+    state.counters["topFolders"] = double(topFolders);
+    memory.Report(state);
+}
+BENCHMARK(BM_TreeBuild)->Arg(kLoose)->Arg(kPackage)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// ---- writes -------------------------------------------------------------------------
+
+// A writable copy of the fixture, removed afterwards: the package copied
+// whole, or the index copied with the bundles hard-linked (the writers never
+// change a bundle file in place; they write new ones and rename).
+class WorkingCopy {
+public:
+    explicit WorkingCopy(std::int64_t form) : folder_(settings.cache / (std::string("work-") + FormName(form))) {
+        std::filesystem::remove_all(folder_);
+        const auto& archive = Archive();
+        if (form == kPackage) {
+            std::filesystem::create_directories(folder_);
+            path_ = folder_ / "Content.ggpk";
+            std::filesystem::copy_file(archive.packagePath, path_);
+            return;
+        }
+        const auto bundles = archive.indexPath.parent_path();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(bundles)) {
+            const auto target = folder_ / "Bundles2" / std::filesystem::relative(entry.path(), bundles);
+            if (entry.is_directory()) std::filesystem::create_directories(target);
+            else if (entry.path() != archive.indexPath) std::filesystem::create_hard_link(entry.path(), target);
+        }
+        path_ = folder_ / "Bundles2" / "_.index.bin";
+        std::filesystem::copy_file(archive.indexPath, path_);
+    }
+    ~WorkingCopy() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+};
+
+// One small text file edited in the archive editor and saved: queue, then flush.
+void BM_SmallEditFlush(benchmark::State& state) {
+    const std::int64_t form = state.range(0);
+    state.SetLabel(FormName(form));
+    WorkingCopy copy(form);
+    auto session = VuZuviRireZorariv::OpenAsync(copy.Path().string(), OodleCodec::kStaticLibraryPath);
+    BundleFile* file = nullptr;
+    for (BundleFile* f : session->Index().Files())
+        if (f->Path().ends_with(".ot") && f->Size > 1024) {
+            file = f;
+            break;
+        }
+    auto content = session->ReadBundleFile(*file);
+    PeakMemory memory;
+    std::uint8_t edit = 0;
+    for (auto _ : state) {
+        content[content.size() / 2] = edit++;
+        session->QueueBundleFileWrite(*file, content, false);
+        session->FlushPendingWritesAsync();
+    }
+    if (session->ReadBundleFile(*file) != content) state.SkipWithError("the flushed edit does not read back");
+    memory.Report(state);
+    session->Dispose();
+}
+BENCHMARK(BM_SmallEditFlush)->Arg(kLoose)->Arg(kPackage)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// An apply run's write step: about 200 MB of new contents for files spread
+// over the archive, written into the tool's own bundles in one batch.
+void BM_ApplySizedWrite(benchmark::State& state) {
+    const std::int64_t form = state.range(0);
+    state.SetLabel(FormName(form));
+    WorkingCopy copy(form);
+    std::unique_ptr<GgpkArchive> package;
+    std::unique_ptr<BundleIndex> index;
+    if (form == kPackage) {
+        package = GgpkArchive::Open(copy.Path().string(), true, false);
+        index = BundleIndex::OpenFromGgpkAsync(*package, Codec());
+    } else {
+        index = BundleIndex::Open(copy.Path().string(), Codec());
+    }
+    // New contents of the same kinds and sizes (the next seed's), 200 MB in all.
+    auto files = twtest::GenerateGameFiles(settings.shape);
+    std::mt19937_64 random(7);
+    std::shuffle(files.begin(), files.end(), random);
+    std::vector<std::vector<std::uint8_t>> contents;
+    std::vector<BundleFileReplacement> replacements;
+    std::int64_t total = 0;
+    for (const auto& f : files) {
+        if (total >= 200'000'000) break;
+        contents.push_back(twtest::SyntheticContent(settings.shape.seed + 1, f));
+        total += f.size;
+    }
+    for (std::size_t i = 0; i < contents.size(); ++i)
+        replacements.push_back({index->TryGetFile(files[i].path), contents[i]});
+    std::map<std::string, double> stageMs;
+    PeakMemory memory;
+    for (auto _ : state) {
+        const auto record = [&](std::string_view stage, std::chrono::nanoseconds elapsed) {
+            stageMs[std::string(stage)] += double(elapsed.count()) / 1e6;
+        };
+        const auto result =
+            form == kPackage
+                ? index->ReplaceFilesBytesInGgpkCustomBundlesAsync(package.get(), replacements, {}, false, {}, record)
+                : index->ReplaceFilesBytesInLooseCustomBundlesAsync(copy.Path().string(), replacements, {}, false,
+                                                                    {}, record);
+        state.counters["files"] = double(result.ReplacedFiles);
+        state.counters["bundles"] = double(result.ReplacedBundles);
+    }
+    state.SetBytesProcessed(total * state.iterations());
+    for (const auto& [stage, ms] : stageMs) state.counters[stage + " ms"] = ms / double(state.iterations());
+    memory.Report(state);
+    // The written contents read back.
+    for (std::size_t i = 0; i < replacements.size(); i += replacements.size() / 50 + 1)
+        if (index->ReadFileBytesAsync(*replacements[i].File) != contents[i])
+            state.SkipWithError("a replaced file does not read back");
+}
+BENCHMARK(BM_ApplySizedWrite)->Arg(kLoose)->Arg(kPackage)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 bool TakeFlag(std::string_view arg, std::string_view name, std::string& value) {
     if (arg.substr(0, name.size()) != name) return false;
