@@ -69,11 +69,19 @@ TEST(GameArchiveFixtureTest, CacheReusesACompleteBuildAndRebuildsAnInterruptedOn
     EXPECT_EQ(second.contentBytes, first.contentBytes);
     EXPECT_EQ(std::filesystem::last_write_time(second.indexPath), stamp);
 
+    // A build under an older key (another format or codec output) goes when a new one is made.
+    const auto stale = dir.Path() / "game-v0-s3-200f-5b-0123456789abcdef";
+    std::filesystem::create_directories(stale / "Bundles2");
+    const auto otherShape = dir.Path() / "game-v0-s3-300f-5b-0123456789abcdef";
+    std::filesystem::create_directories(otherShape);
+
     std::filesystem::remove(first.folder / "fixture.txt");
     std::filesystem::remove(first.indexPath);
     const auto third = twtest::EnsureCachedGameArchive(dir.Path(), small, *codec, 2);
     EXPECT_TRUE(std::filesystem::exists(third.indexPath));
     EXPECT_EQ(BundleIndex::Open(third.indexPath.string(), codec)->FilesByPath().Size(), 200u);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(otherShape));
 }
 
 }  // namespace

@@ -362,6 +362,20 @@ GameArchive Located(const fs::path& folder, const SyntheticGameShape& shape) {
     return archive;
 }
 
+// Builds of the same shape under another key (an older format or codec
+// output) are never used again: each is gigabytes at full size.
+void RemoveStaleBuilds(const fs::path& cacheRoot, const SyntheticGameShape& shape, const std::string& key) {
+    const std::string shapePart = "-s" + std::to_string(shape.seed) + "-" + std::to_string(shape.fileCount) +
+                                  "f-" + std::to_string(shape.bundleCount) + "b-";
+    for (const auto& entry : fs::directory_iterator(cacheRoot)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("game-v", 0) != 0 || name.find(shapePart) == std::string::npos) continue;
+        if (name == key || name == key + ".lock") continue;
+        std::error_code ec;
+        fs::remove_all(entry.path(), ec);
+    }
+}
+
 }  // namespace
 
 GameArchive WriteGameArchive(const fs::path& folder, const SyntheticGameShape& shape,
@@ -433,6 +447,7 @@ GameArchive EnsureCachedGameArchive(const fs::path& cacheRoot, const SyntheticGa
     const std::string summary = Summary(built);
     WriteFile(partial / kSummaryName, std::vector<std::uint8_t>(summary.begin(), summary.end()));
     fs::rename(partial, folder);
+    RemoveStaleBuilds(cacheRoot, shape, key);
     archive.folderCount = built.folderCount;
     archive.contentBytes = built.contentBytes;
     archive.bundleBytes = built.bundleBytes;

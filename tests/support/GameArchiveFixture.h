@@ -36,7 +36,8 @@ GameArchive WriteGameArchive(const std::filesystem::path& folder, const Syntheti
                              const VuVereZaz::OodleCodec& codec, int threads = 0);
 
 // cacheRoot/<key>, built first unless a complete build is there. Concurrent
-// callers wait for one another; an interrupted build is started over.
+// callers wait for one another; an interrupted build is started over. A new
+// build removes the builds of the same shape under other keys.
 GameArchive EnsureCachedGameArchive(const std::filesystem::path& cacheRoot,
                                     const SyntheticGameShape& shape,
                                     const VuVereZaz::OodleCodec& codec, int threads = 0);
