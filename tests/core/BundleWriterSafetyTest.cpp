@@ -160,6 +160,43 @@ INSTANTIATE_TEST_SUITE_P(BothForms, BundleWriterSafetyTest,
                          ::testing::Values(ArchiveForm::Loose, ArchiveForm::Package),
                          [](const auto& info) { return std::string(twtest::FormName(info.param)); });
 
+// Inside the package the old index record is never overwritten, even when
+// the new index has its exact length: the switch is its directory entry.
+TEST(BundleWriterSafety, ThePackagesIndexIsNeverRewrittenInPlace) {
+    ArchiveContents expected;
+    BundleWriteFixture f(ArchiveForm::Package, GameArchive(expected));
+    for (int run = 0; run < 3; ++run) {
+        const GgpkFile* before = f.Archive()->TryGetFile("Bundles2/_.index.bin");
+        const auto offset = before->DataOffset();
+        const auto length = before->DataLength();
+        const auto oldBytes = f.Archive()->ReadFileBytesAsync(*before);
+        f.Replace({{"art/b.dds", Bytes("run " + std::to_string(run))}});
+        const GgpkFile* after = f.Archive()->TryGetFile("Bundles2/_.index.bin");
+        EXPECT_NE(after->DataOffset(), offset) << run;
+        const auto raw = twtest::ReadFile(f.ArchivePath());
+        EXPECT_TRUE(std::equal(oldBytes.begin(), oldBytes.end(), raw.begin() + offset)) << run;
+        // The third run lists no new bundle, so its index has the old length
+        // and goes to a new record one zero byte longer.
+        if (run == 2) {
+            EXPECT_EQ(after->DataLength(), length + 1);
+        }
+    }
+    expected["art/b.dds"] = Bytes("run 2");
+    EXPECT_EQ(f.ReadBackFromDisk(), expected);
+}
+
+TEST(BundleWriterSafety, RecordsOfAnotherIndexAreRefused) {
+    ArchiveContents expected;
+    BundleWriteFixture f(ArchiveForm::Loose, GameArchive(expected));
+    BundleWriteFixture other(ArchiveForm::Loose, GameArchive(expected));
+    const auto content = Bytes("x");
+    const std::vector<BundleFileReplacement> foreign = {{other.Index().TryGetFile("art/a.dds"), content}};
+    const auto e = twtest::FailureOf(
+        [&] { f.Index().ReplaceFilesBytesInLooseCustomBundlesAsync(f.ArchivePath().string(), foreign, {}, false); });
+    EXPECT_EQ(e.Kind(), ErrorKind::Argument);
+    EXPECT_EQ(e.ParamName(), "x.File");
+}
+
 TEST(BundleWriterSafety, NoTemporaryFileIsLeftBehindByAFailedLooseWrite) {
     ArchiveContents expected;
     BundleWriteFixture f(ArchiveForm::Loose, GameArchive(expected));
