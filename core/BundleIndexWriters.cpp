@@ -120,11 +120,17 @@ void WriteIndex(BundleIndex& index, const IndexTarget& target, WriteStageClock& 
 }
 
 // The last replacement of each record, in order of each hash's first appearance.
-std::vector<BundleFileReplacement> Deduplicate(std::span<const BundleFileReplacement> replacements) {
+std::vector<BundleFileReplacement> Deduplicate(const BundleIndex& index,
+                                               std::span<const BundleFileReplacement> replacements) {
     std::vector<BundleFileReplacement> out;
     std::unordered_map<std::uint64_t, std::size_t> at;
     for (const auto& x : replacements) {
         if (x.File == nullptr) Throw(ErrorKind::ArgumentNull, "Value cannot be null.", "x.File");
+        // A record of another index would be written into this one's bundles
+        // while this index went on pointing elsewhere.
+        if (x.File->Owner != &index)
+            Throw(ErrorKind::Argument,
+                  "Bundle file " + std::string(x.File->Path()) + " belongs to another bundle index.", "x.File");
         auto [it, added] = at.try_emplace(x.File->PathHash, out.size());
         if (added)
             out.push_back(x);
@@ -145,7 +151,7 @@ BundleBatchReplaceResult ReplaceInCustomBundles(BundleIndex& index, GgpkArchive*
                                                 const std::stop_token& token,
                                                 const BundleWriteStageCallback& stage) {
     WriteStageClock clock(stage);
-    const auto deduplicated = Deduplicate(replacements);
+    const auto deduplicated = Deduplicate(index, replacements);
     clock.Report("deduplicate replacements");
     if (deduplicated.empty()) return {};
 
