@@ -26,10 +26,13 @@ std::string AsciiLowered(std::string_view text) {
 }
 
 // The part after the prefix must name one file in the bundle folder and
-// nothing else: an index record can never steer a write elsewhere.
+// nothing else: an index record can never steer a write elsewhere. Printable
+// ASCII only, as the index stores names as ASCII, and none of the characters
+// that some file systems refuse.
 bool IsPlainNameComponent(std::string_view rest) {
+    constexpr std::string_view kRefused = "/\\:*?\"<>|";
     for (const unsigned char c : rest)
-        if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7F) return false;
+        if (c < 0x20 || c > 0x7E || kRefused.find(char(c)) != std::string_view::npos) return false;
     return true;
 }
 
