@@ -100,7 +100,8 @@ void WriteIndex(BundleIndex& index, const IndexTarget& target, WriteStageClock& 
     clock.ReportTimed("serialize index", started);
 
     started = std::chrono::steady_clock::now();
-    auto container = BundleContainer::Build(content, *index.Codec(), BundleContainer::kDefaultChunkSize);
+    auto container = BundleContainer::Build(content, *index.Codec(), BundleContainer::kDefaultChunkSize,
+                                            WriteCompressionParallelism());
     clock.ReportTimed("compress index", started);
 
     started = std::chrono::steady_clock::now();

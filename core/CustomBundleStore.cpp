@@ -1,6 +1,7 @@
 #include "core/CustomBundleStore.h"
 
 #include <algorithm>
+#include <thread>
 #include <unordered_set>
 
 #include "core/AsciiCase.h"
@@ -86,6 +87,11 @@ std::int32_t BundleIndex::GetCustomBundleNumber(const BundleRecord& bundle) {
         if (value > INT32_MAX) return kLast;
     }
     return std::int32_t(value);
+}
+
+std::int32_t WriteCompressionParallelism() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::int32_t(std::clamp(cores, 1u, 8u));
 }
 
 void WriteStageClock::Report(std::string_view stage) {
@@ -249,7 +255,8 @@ bool CustomBundleStore::SaveCurrent(std::string_view stage) {
 void CustomBundleStore::Save(BundleRecord& bundle) {
     ThrowIfCancelled(token_);
     const std::int32_t size = CheckedInt32(std::int64_t(buffer_.size()));
-    const auto container = BundleContainer::Build(buffer_, *index_.Codec(), BundleContainer::kDefaultChunkSize);
+    const auto container = BundleContainer::Build(buffer_, *index_.Codec(), BundleContainer::kDefaultChunkSize,
+                                                  WriteCompressionParallelism());
     if (archive_ != nullptr) {
         GgpkFile* existing = archive_->TryGetFile(std::string(kBundleFolderPrefix) + bundle.Path);
         if (existing != nullptr)
