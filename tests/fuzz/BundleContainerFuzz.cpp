@@ -59,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const TwError&) {
         }
     }
-    if (length <= twfuzz::kMaxDecodedBytes) {
+    // A range read decodes its boundary chunks whole, into scratch of a chunk's size.
+    const std::int64_t chunk = std::min<std::int64_t>(container->GetHeader().ChunkSize, total);
+    if (length <= twfuzz::kMaxDecodedBytes && chunk <= twfuzz::kMaxDecodedBytes) {
         try {
             copied.resize(std::size_t(length));
             container->CopyTo(Codec(), offset, length, copied);
@@ -69,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Decoding is deterministic: when the whole content decodes, every range
     // does, and every path that succeeded saw the same bytes.
-    if (haveWhole && (!haveRanged || (length <= twfuzz::kMaxDecodedBytes && !haveCopied))) __builtin_trap();
+    if (haveWhole && (!haveRanged || !haveCopied)) __builtin_trap();
     if (haveWhole && haveRanged &&
         !std::equal(ranged.begin(), ranged.end(), whole.begin() + offset, whole.begin() + offset + length))
         __builtin_trap();
