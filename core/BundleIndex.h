@@ -24,6 +24,7 @@
 #include "core/BundleIndexReader.h"
 #include "core/BundleRecords.h"
 #include "core/BundleSources.h"
+#include "core/BundleWriteRecords.h"
 #include "core/OodleCodec.h"
 #include "core/PathArena.h"
 
@@ -141,6 +142,41 @@ public:
     // Empty the container cache; the index stays usable.
     void Dispose();
     void ClearBundleCache();
+
+    // --- the tool's own bundles and the batch writers ------------------------
+    // Defined in CustomBundleStore.cpp and BundleIndexWriters.cpp. The
+    // writers leave the model unchanged when they fail.
+    //
+    // "VuVereZaz_" (letters in any case) followed by one plain file-name component.
+    static bool IsCustomBundleRecord(const BundleRecord& bundle);
+    // "Bundles2/VuVereZaz_<name>.bundle.bin" gives "VuVereZaz_<name>".
+    static bool TryGetCustomBundleName(std::string_view packagePath, std::string& name);
+    // The decimal number after the prefix; INT32_MAX when there is none.
+    static std::int32_t GetCustomBundleNumber(const BundleRecord& bundle);
+    // '\' to '/', outer '/' trimmed, lower-cased.
+    static std::string NormalizeNewBundlePath(std::string_view path);
+
+    BundleBatchReplaceResult ReplaceFilesBytesInGgpkCustomBundlesAsync(
+        GgpkArchive* archive, std::span<const BundleFileReplacement> replacements,
+        const BundleBatchProgressSink& progress, bool compareUnchanged, std::stop_token token = {},
+        const BundleWriteStageCallback& stage = {});
+    BundleBatchReplaceResult ReplaceFilesBytesInLooseCustomBundlesAsync(
+        const std::string& indexPath, std::span<const BundleFileReplacement> replacements,
+        const BundleBatchProgressSink& progress, bool compareUnchanged, std::stop_token token = {},
+        const BundleWriteStageCallback& stage = {});
+    BundleBatchReplaceResult AddFilesBytesInGgpkCustomBundlesAsync(
+        GgpkArchive* archive, std::span<const BundlePathAddition> additions,
+        const BundleBatchProgressSink& progress, std::stop_token token = {},
+        const BundleWriteStageCallback& stage = {});
+    BundleBatchReplaceResult AddFilesBytesInLooseCustomBundlesAsync(
+        const std::string& indexPath, std::span<const BundlePathAddition> additions,
+        const BundleBatchProgressSink& progress, std::stop_token token = {},
+        const BundleWriteStageCallback& stage = {});
+    std::int32_t RemoveFilesFromGgpkIndexAsync(GgpkArchive* archive, std::span<const std::string> paths,
+                                               std::stop_token token = {});
+    std::int32_t RemoveFilesFromLooseIndexAsync(const std::string& indexPath,
+                                                std::span<const std::string> paths,
+                                                std::stop_token token = {});
 
 private:
     friend class BundleFile;
