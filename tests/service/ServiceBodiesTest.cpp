@@ -138,8 +138,10 @@ TEST(ServiceBodies, DateTimesInIso8601) {
         {"2024-05-01T12:00:00.123456789Z", "2024-05-01T12:00:00.1234567Z"},
         {"2024-05-01T14:30:00+02:30", "2024-05-01T12:00:00.0000000Z"},
         {"2024-02-29T23:59:59-01:00", "2024-03-01T00:59:59.0000000Z"},
-        {"2024-05-01", "2024-05-01T00:00:00.0000000Z"},
-        {"0001-01-01T00:00:00", "0001-01-01T00:00:00.0000000Z"},
+        // Without "Z" or an offset the value is not UTC and is written without "Z".
+        {"2024-05-01", "2024-05-01T00:00:00.0000000"},
+        {"2024-05-01T12:00", "2024-05-01T12:00:00.0000000"},
+        {"0001-01-01T00:00:00", "0001-01-01T00:00:00.0000000"},
     };
     for (const auto& c : cases) {
         const auto body = Decode<PayloadGatewayResponseBody>(std::string(R"({"Urls":[],"UrlExpiresUtc":")") + c.text + "\"}");
@@ -149,7 +151,9 @@ TEST(ServiceBodies, DateTimesInIso8601) {
                             "2024-05-01T12:00:00.Z", "2024-05-01T12:00:00+0200", "0001-01-01T00:00:00+01:00"}) {
         EXPECT_FALSE(DateTime::TryParseIso8601(bad).has_value()) << bad;
     }
-    EXPECT_EQ(DateTime{}.ToIso8601(), "0001-01-01T00:00:00.0000000Z");
+    EXPECT_EQ(DateTime{}.ToIso8601(), "0001-01-01T00:00:00.0000000");
+    // The instant alone decides equality.
+    EXPECT_EQ(*DateTime::TryParseIso8601("2024-05-01T00:00:00Z"), *DateTime::TryParseIso8601("2024-05-01"));
 }
 
 TEST(ServiceBodies, PayloadAndProfileDataAreBase64) {
