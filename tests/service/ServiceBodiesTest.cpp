@@ -128,6 +128,25 @@ TEST(ServiceBodies, AbsentAndNullMembersTakeTheirDefaults) {
     EXPECT_TRUE(nullText.Options.empty());
 }
 
+// 64 nested objects and arrays are the most a reply may hold.
+TEST(ServiceBodies, NestingLimitIsSixtyFourLevels) {
+    const struct {
+        int arrays;  // around the innermost text, inside the body object
+        const char* innermost;
+        bool decodes;
+    } cases[] = {
+        {63, "", true}, {63, "1", true}, {62, "{}", true},
+        {64, "", false}, {64, "1", false}, {63, "{}", false},
+    };
+    for (const auto& c : cases) {
+        const std::string reply = R"({"Version":"1","Options":{},"x":)" + std::string(c.arrays, '[') + c.innermost +
+                                  std::string(c.arrays, ']') + "}";
+        SCOPED_TRACE(std::to_string(c.arrays) + " arrays around '" + c.innermost + "'");
+        if (c.decodes) EXPECT_NO_THROW((void)Decode<OptionsBody>(reply));
+        else EXPECT_NE(DecodeFailure<OptionsBody>(reply).find("depth"), std::string::npos);
+    }
+}
+
 TEST(ServiceBodies, DateTimesInIso8601) {
     struct Case {
         const char* text;
