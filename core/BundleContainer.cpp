@@ -1,8 +1,12 @@
 #include "core/BundleContainer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "core/ByteReader.h"
 #include "core/RangeChecks.h"
@@ -106,7 +110,7 @@ void BundleContainer::WriteUInt64(std::vector<std::uint8_t>& out, std::size_t at
 
 std::vector<std::uint8_t> BundleContainer::Build(std::span<const std::uint8_t> content,
                                                  const OodleCodec& codec,
-                                                 std::int32_t chunkSize) {
+                                                 std::int32_t chunkSize, std::int32_t parallelism) {
     if (chunkSize <= 0)
         Throw(ErrorKind::ArgumentOutOfRange,
               "chunkSize ('" + std::to_string(chunkSize) + "') must be a positive value.",
@@ -118,16 +122,55 @@ std::vector<std::uint8_t> BundleContainer::Build(std::span<const std::uint8_t> c
 
     std::vector<std::uint8_t> out(std::size_t(kHeaderSize + 4 * chunks));
     out.reserve(out.size() + n / 2 + 64);
-    std::vector<std::uint8_t> packed(std::size_t(codec.GetCompressedBufferSizeNeeded(chunkSize)));
     std::uint64_t total = 0;
-    for (std::uint64_t i = 0; i < chunks; ++i) {
-        const std::size_t begin = std::size_t(i * std::uint64_t(chunkSize));
-        const std::size_t end = std::min<std::size_t>(std::size_t(n), begin + std::size_t(chunkSize));
-        const std::int32_t written = codec.Compress(content.subspan(begin, end - begin), packed);
-        if (written <= 0) Throw(ErrorKind::InvalidData, "Failed to compress bundle content.");
-        WriteUInt32(out, std::size_t(kHeaderSize + 4 * i), std::uint32_t(written));
-        out.insert(out.end(), packed.begin(), packed.begin() + written);
-        total += std::uint64_t(written);
+    if (parallelism > 1 && chunks > 1) {
+        // Chunks are independent streams: compress them on workers, then
+        // append them in order.
+        std::vector<std::vector<std::uint8_t>> packedChunks{std::size_t(chunks)};
+        std::atomic<std::uint64_t> next{0};
+        std::atomic<bool> failed{false};
+        std::mutex failureLock;
+        std::exception_ptr failure;
+        auto worker = [&] {
+            std::vector<std::uint8_t> scratch(std::size_t(codec.GetCompressedBufferSizeNeeded(chunkSize)));
+            for (std::uint64_t i = next++; i < chunks && !failed; i = next++) {
+                try {
+                    const std::size_t begin = std::size_t(i * std::uint64_t(chunkSize));
+                    const std::size_t end = std::min<std::size_t>(std::size_t(n), begin + std::size_t(chunkSize));
+                    const std::int32_t written = codec.Compress(content.subspan(begin, end - begin), scratch);
+                    if (written <= 0) Throw(ErrorKind::InvalidData, "Failed to compress bundle content.");
+                    packedChunks[std::size_t(i)].assign(scratch.begin(), scratch.begin() + written);
+                } catch (...) {
+                    std::lock_guard guard(failureLock);
+                    if (!failure) failure = std::current_exception();
+                    failed = true;
+                }
+            }
+        };
+        {
+            std::vector<std::jthread> threads;
+            const auto workers = std::min<std::uint64_t>(std::uint64_t(parallelism), chunks);
+            for (std::uint64_t t = 1; t < workers; ++t) threads.emplace_back(worker);
+            worker();
+        }
+        if (failure) std::rethrow_exception(failure);
+        for (std::uint64_t i = 0; i < chunks; ++i) {
+            const auto& packed = packedChunks[std::size_t(i)];
+            WriteUInt32(out, std::size_t(kHeaderSize + 4 * i), std::uint32_t(packed.size()));
+            out.insert(out.end(), packed.begin(), packed.end());
+            total += packed.size();
+        }
+    } else {
+        std::vector<std::uint8_t> packed(std::size_t(codec.GetCompressedBufferSizeNeeded(chunkSize)));
+        for (std::uint64_t i = 0; i < chunks; ++i) {
+            const std::size_t begin = std::size_t(i * std::uint64_t(chunkSize));
+            const std::size_t end = std::min<std::size_t>(std::size_t(n), begin + std::size_t(chunkSize));
+            const std::int32_t written = codec.Compress(content.subspan(begin, end - begin), packed);
+            if (written <= 0) Throw(ErrorKind::InvalidData, "Failed to compress bundle content.");
+            WriteUInt32(out, std::size_t(kHeaderSize + 4 * i), std::uint32_t(written));
+            out.insert(out.end(), packed.begin(), packed.begin() + written);
+            total += std::uint64_t(written);
+        }
     }
     if (total > std::numeric_limits<std::uint32_t>::max())
         ThrowOverflow();

@@ -47,9 +47,12 @@ public:
     static std::shared_ptr<BundleContainer> Parse(std::vector<std::uint8_t>&& bytes);
 
     // Builds a new container's bytes from content (Mermaid, level Normal).
+    // With a parallelism of 2 or more, up to that many chunks are compressed
+    // at once; the bytes are the same either way.
     static std::vector<std::uint8_t> Build(std::span<const std::uint8_t> content,
                                            const OodleCodec& codec,
-                                           std::int32_t chunkSize = kDefaultChunkSize);
+                                           std::int32_t chunkSize = kDefaultChunkSize,
+                                           std::int32_t parallelism = 1);
 
     static void WriteUInt32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value);
     static void WriteUInt64(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value);

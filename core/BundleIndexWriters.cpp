@@ -100,7 +100,8 @@ void WriteIndex(BundleIndex& index, const IndexTarget& target, WriteStageClock& 
     clock.ReportTimed("serialize index", started);
 
     started = std::chrono::steady_clock::now();
-    auto container = BundleContainer::Build(content, *index.Codec(), BundleContainer::kDefaultChunkSize);
+    auto container = BundleContainer::Build(content, *index.Codec(), BundleContainer::kDefaultChunkSize,
+                                            WriteCompressionParallelism());
     clock.ReportTimed("compress index", started);
 
     started = std::chrono::steady_clock::now();
@@ -159,31 +160,32 @@ BundleBatchReplaceResult ReplaceInCustomBundles(BundleIndex& index, GgpkArchive*
     std::vector<BundleFileReplacement> remaining;
     if (!compareUnchanged) {
         remaining = deduplicated;
-    } else if (archive != nullptr) {
+    } else {
+        // Each bundle is read once for all its files, whatever the form.
+        // Inside the package the changed ones stay in the order read; beside
+        // a standalone index in the order given.
         std::unordered_map<const BundleFile*, std::size_t> byFile;
         std::vector<const BundleFile*> files;
         for (std::size_t i = 0; i < deduplicated.size(); ++i) {
             byFile[deduplicated[i].File] = i;
             files.push_back(deduplicated[i].File);
         }
+        std::vector<bool> changed(deduplicated.size(), false);
         index.ReadFilesGroupedByBundleAsync(
             files,
             [&](const BundleFile& file, std::span<const std::uint8_t> current, std::stop_token) {
-                const auto& x = deduplicated[byFile.at(&file)];
-                if (SameBytes(current, x.Content))
+                const std::size_t i = byFile.at(&file);
+                if (SameBytes(current, deduplicated[i].Content)) {
                     ++skipped;
-                else
-                    remaining.push_back(x);
+                    return;
+                }
+                changed[i] = true;
+                if (archive != nullptr) remaining.push_back(deduplicated[i]);
             },
             {}, 1, token);
-    } else {
-        for (const auto& x : deduplicated) {
-            ThrowIfCancelled(token);
-            if (SameBytes(index.ReadFileBytesAsync(*x.File, token), x.Content))
-                ++skipped;
-            else
-                remaining.push_back(x);
-        }
+        if (archive == nullptr)
+            for (std::size_t i = 0; i < deduplicated.size(); ++i)
+                if (changed[i]) remaining.push_back(deduplicated[i]);
     }
     clock.Report("compare unchanged files");
     if (remaining.empty()) return {0, 0, skipped};
@@ -200,11 +202,11 @@ BundleBatchReplaceResult ReplaceInCustomBundles(BundleIndex& index, GgpkArchive*
                                     : CustomBundleStore(index, journal, folder, clock, token);
     auto reusable = store.GetReusableCustomBundleRecords();
     // The live records of the reusable bundles, bundle by bundle in reuse order.
-    std::vector<std::pair<BundleRecord*, BundleFile*>> snapshot;
+    std::vector<const BundleFile*> carried;
     for (BundleRecord* bundle : reusable) {
         for (BundleFile* file : bundle->Files)
             if (file->Bundle == bundle && index.FilesByHash().Find(file->PathHash) == file)
-                snapshot.emplace_back(bundle, file);
+                carried.push_back(file);
         journal.SaveFiles(*bundle);
         bundle->Files.clear();
     }
@@ -214,18 +216,20 @@ BundleBatchReplaceResult ReplaceInCustomBundles(BundleIndex& index, GgpkArchive*
     store.SetProgress(&progress, std::int32_t(remaining.size()));
     // The reused bundles are filled again from the start, so every file they
     // held comes along, with its current bytes unless it is being replaced.
-    for (const auto& [bundle, file] : snapshot) {
-        (void)bundle;
-        ThrowIfCancelled(token);
-        const auto replaced = byHash.find(file->PathHash);
-        if (replaced != byHash.end()) {
-            if (remainingHashes.count(file->PathHash) != 0) continue;  // placed below
-            store.WriteCustomBundleItem(*file, replaced->second->Content, false);
-        } else {
-            const auto bytes = index.ReadFileBytesAsync(*file, token);
-            store.WriteCustomBundleItem(*file, bytes, false);
-        }
-    }
+    // One grouped read decodes each of their chunks once.
+    index.ReadFilesGroupedByBundleAsync(
+        carried,
+        [&](const BundleFile& record, std::span<const std::uint8_t> current, std::stop_token) {
+            // The index's own record, handed back read-only.
+            BundleFile& file = *index.FilesByHash().Find(record.PathHash);
+            const auto replaced = byHash.find(file.PathHash);
+            if (replaced == byHash.end())
+                store.WriteCustomBundleItem(file, current, false);
+            else if (remainingHashes.count(file.PathHash) == 0)
+                store.WriteCustomBundleItem(file, replaced->second->Content, false);
+            // else: placed with the replacements below
+        },
+        {}, 1, token);
     clock.Report("preserve unchanged custom files");
 
     for (const auto& x : remaining) {

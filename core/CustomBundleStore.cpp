@@ -1,6 +1,7 @@
 #include "core/CustomBundleStore.h"
 
 #include <algorithm>
+#include <thread>
 #include <unordered_set>
 
 #include "core/AsciiCase.h"
@@ -26,10 +27,13 @@ std::string AsciiLowered(std::string_view text) {
 }
 
 // The part after the prefix must name one file in the bundle folder and
-// nothing else: an index record can never steer a write elsewhere.
+// nothing else: an index record can never steer a write elsewhere. Printable
+// ASCII only, as the index stores names as ASCII, and none of the characters
+// that some file systems refuse.
 bool IsPlainNameComponent(std::string_view rest) {
+    constexpr std::string_view kRefused = "/\\:*?\"<>|";
     for (const unsigned char c : rest)
-        if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7F) return false;
+        if (c < 0x20 || c > 0x7E || kRefused.find(char(c)) != std::string_view::npos) return false;
     return true;
 }
 
@@ -83,6 +87,11 @@ std::int32_t BundleIndex::GetCustomBundleNumber(const BundleRecord& bundle) {
         if (value > INT32_MAX) return kLast;
     }
     return std::int32_t(value);
+}
+
+std::int32_t WriteCompressionParallelism() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::int32_t(std::clamp(cores, 1u, 8u));
 }
 
 void WriteStageClock::Report(std::string_view stage) {
@@ -246,7 +255,8 @@ bool CustomBundleStore::SaveCurrent(std::string_view stage) {
 void CustomBundleStore::Save(BundleRecord& bundle) {
     ThrowIfCancelled(token_);
     const std::int32_t size = CheckedInt32(std::int64_t(buffer_.size()));
-    const auto container = BundleContainer::Build(buffer_, *index_.Codec(), BundleContainer::kDefaultChunkSize);
+    const auto container = BundleContainer::Build(buffer_, *index_.Codec(), BundleContainer::kDefaultChunkSize,
+                                                  WriteCompressionParallelism());
     if (archive_ != nullptr) {
         GgpkFile* existing = archive_->TryGetFile(std::string(kBundleFolderPrefix) + bundle.Path);
         if (existing != nullptr)

@@ -29,6 +29,9 @@ class GgpkArchive;
 inline constexpr std::string_view kCustomBundlePrefix = "VuVereZaz_";
 inline constexpr std::size_t kCustomBundleCapacity = 0x4000000;  // 64 MiB
 
+// Threads that compress one bundle or the index: a flush waits on them.
+std::int32_t WriteCompressionParallelism();
+
 // Times stages: each report covers the time since the previous one.
 class WriteStageClock {
 public:

@@ -138,6 +138,24 @@ TEST_P(BundleWriterReplaceTest, FillsABundleToExactly64MiBThenStartsAnother) {
     EXPECT_EQ(f.ReadBackFromDisk(), expected);
 }
 
+TEST(BundleWriterReplace, AFileLargerThanABundleGetsOneOfItsOwn) {
+    constexpr std::size_t kLimit = 0x4000000;
+    ArchiveContents expected;
+    BundleWriteFixture f(ArchiveForm::Loose, GameArchive(expected));
+    const auto big = Filled(kLimit + 1, 9);
+    EXPECT_EQ(f.Replace({{"art/a.dds", Bytes("before")}, {"data/mods.dat", big}, {"art/b.dds", Bytes("after")}}),
+              (BundleBatchReplaceResult{3, 3, 0}));
+    BundleIndex& index = f.Index();
+    EXPECT_EQ(index.TryGetFile("art/a.dds")->Bundle->Name, "VuVereZaz_0");
+    EXPECT_EQ(index.TryGetFile("data/mods.dat")->Bundle->Name, "VuVereZaz_1");
+    EXPECT_EQ(index.TryGetFile("data/mods.dat")->Offset, 0);
+    EXPECT_EQ(index.TryGetFile("art/b.dds")->Bundle->Name, "VuVereZaz_2");
+    expected["art/a.dds"] = Bytes("before");
+    expected["data/mods.dat"] = big;
+    expected["art/b.dds"] = Bytes("after");
+    EXPECT_EQ(f.ReadBackFromDisk(), expected);
+}
+
 TEST_P(BundleWriterReplaceTest, ArgumentFailuresNameTheirParameter) {
     ArchiveContents expected;
     BundleWriteFixture f(GetParam(), GameArchive(expected));

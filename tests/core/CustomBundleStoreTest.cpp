@@ -39,6 +39,8 @@ TEST(CustomBundleNames, RecognisesOnlyThePrefixAndOnePlainName) {
         {"VuVereZaz_0/inner", false, 0},
         {"VuVereZaz_..\\..\\x", false, 0},
         {std::string("VuVereZaz_1\0", 12), false, 0},
+        {"VuVereZaz_\xC3\xA9", false, 0},
+        {"VuVereZaz_a:b", false, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BundleIndex::IsCustomBundleRecord(Named(c.name)), c.custom) << c.name;
