@@ -33,6 +33,16 @@ public:
 
     // At least 57 bits are buffered after Refill.
     void Refill() {
+        if (avail_ > 56) return;
+        if (size_ >= 8 && next_ <= size_ - 8) {
+            // Eight bytes at once; the part of the last one not counted is loaded
+            // again, at the same place, by the next refill.
+            const std::uint64_t v = Backward ? Load64LE(data_ + (size_ - 8 - next_)) : Load64BE(data_ + next_);
+            window_ |= v >> avail_;
+            next_ += std::size_t(63 - avail_) >> 3;
+            avail_ |= 56;
+            return;
+        }
         while (avail_ <= 56) {
             std::uint64_t b = 0;
             if (next_ < size_) b = Backward ? data_[size_ - 1 - next_] : data_[next_];

@@ -290,8 +290,10 @@ template <int Mode, bool MultiCommand>
 bool RunCommands(LzTable& t, std::uint8_t* stream, std::size_t offset, std::size_t length) {
     const std::size_t end = offset + length;
     std::size_t pos = offset == 0 ? kStartBytes : offset;
-    std::uint32_t recent[kRecentSlots + 1];
-    std::fill(recent, recent + kRecentSlots + 1, kInitialRecent);
+    // Slots live at recent[8..14], the explicit offset goes to recent[15]; the
+    // low half only absorbs the shift below.
+    std::uint32_t recent[16];
+    std::fill(recent, recent + 16, kInitialRecent);
     std::size_t lenFront = 0;
     std::size_t lenBack = t.lengthCount;
     std::size_t nextDistance = 0;
@@ -309,21 +311,21 @@ bool RunCommands(LzTable& t, std::uint8_t* stream, std::size_t offset, std::size
         }
         if (lit != 0) {
             if (lit > end - pos) return false;
-            if (!CopyLiterals<Mode>(t, stream, pos, end, offset, lit, recent[0])) return false;
+            if (!CopyLiterals<Mode>(t, stream, pos, end, offset, lit, recent[8])) return false;
             pos += lit;
         }
 
+        // Move the chosen slot to the front: recent[slot .. slot + 8) shifts up by one.
         const std::uint32_t slot = cmd >> 5;
-        std::uint32_t dist;
-        if (slot == 7) {
+        if (slot == kRecentSlots) {
             if (nextDistance == t.distanceCount) return false;
-            dist = t.distances[nextDistance++];
-        } else {
-            dist = recent[slot];
+            recent[15] = t.distances[nextDistance++];
         }
-        for (std::uint32_t j = std::min<std::uint32_t>(slot, kRecentSlots - 1); j > 0; --j)
-            recent[j] = recent[j - 1];
-        recent[0] = dist;
+        const std::uint32_t dist = recent[8 + slot];
+        std::uint32_t moved[8];
+        std::memcpy(moved, recent + slot, sizeof moved);
+        std::memcpy(recent + slot + 1, moved, sizeof moved);
+        recent[8] = dist;
         if (dist == 0 || dist > pos) return false;
 
         std::size_t len = (cmd & 7) + 2;
@@ -340,7 +342,7 @@ bool RunCommands(LzTable& t, std::uint8_t* stream, std::size_t offset, std::size
         for (const Stream& s : t.commands)
             if (s.pos != s.end) return false;
     }
-    if (pos < end && !CopyLiterals<Mode>(t, stream, pos, end, offset, end - pos, recent[0]))
+    if (pos < end && !CopyLiterals<Mode>(t, stream, pos, end, offset, end - pos, recent[8]))
         return false;
     return true;
 }

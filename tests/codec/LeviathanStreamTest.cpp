@@ -1,0 +1,126 @@
+// Hand-made Leviathan streams: one LZ sub-chunk at stream position 0, and the
+// ways a hostile stream can try to leave its buffers.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "codec/Oodle.h"
+#include "tests/codec/EntropyTestBuilders.h"
+
+namespace {
+
+using namespace entropytest;
+
+constexpr int kLeviathan = 12;
+
+struct TableParts {
+    std::uint8_t offsetCode = 0x00;   // explicit offset code: distance 8 + 16 * extra
+    std::uint8_t offsetExtra = 0x0;   // its 4 extra bits
+    std::uint8_t longLength = 91;     // packed length: the long match is 91 + 9 = 100
+    std::uint8_t command = 0xF7;      // explicit offset, 2 literals, long match
+    Bytes literals = Text("ijklmnop");
+};
+
+// "ABCDEFGH", then one command: 2 literals, a match of 100 at the explicit
+// offset; the remaining literals fill the rest (116 bytes in all).
+Bytes Table(const TableParts& p) {
+    Bytes lengths = {p.longLength};
+    const Bytes bits = {std::uint8_t(p.offsetExtra << 4), 0x80};  // A: extra bits; B: no escapes
+    return Cat({Text("ABCDEFGH"), Stored({p.offsetCode}, true), Stored(lengths), Stored(p.literals),
+                Stored({p.command}, true), bits});
+}
+
+Bytes Expected() {
+    Bytes out = Text("ABCDEFGHij");
+    for (int i = 0; i < 100; ++i) out.push_back(out[out.size() - 8]);
+    for (char c : std::string("klmnop")) out.push_back(std::uint8_t(c));
+    return out;
+}
+
+// Decodes into an exact-size heap buffer and from an exact-size heap copy.
+std::size_t Decode(const Bytes& stream, std::size_t rawLength, Bytes* out = nullptr) {
+    auto src = std::make_unique<std::uint8_t[]>(stream.size() + 1);
+    std::copy(stream.begin(), stream.end(), src.get());
+    auto dst = std::make_unique<std::uint8_t[]>(rawLength + 1);
+    const std::size_t n = codec::Decompress({src.get(), stream.size()}, {dst.get(), rawLength});
+    if (out) out->assign(dst.get(), dst.get() + rawLength);
+    return n;
+}
+
+// Command byte: offset slot (7 explicit), literal field, match field.
+constexpr std::uint8_t Command(int slot, int lit, int match) {
+    return std::uint8_t((slot << 5) | (lit << 3) | match);
+}
+
+TEST(LeviathanStream, HandMadeSubChunkDecodes) {
+    TableParts p;
+    p.command = Command(7, 2, 7);
+    Bytes out;
+    ASSERT_EQ(Decode(OneBlock(kLeviathan, LzSubChunk(1, Table(p))), 116, &out), 116u);
+    EXPECT_EQ(out, Expected());
+}
+
+TEST(LeviathanStream, WholeSubChunkAsOneArray) {
+    Bytes out;
+    ASSERT_EQ(Decode(OneBlock(kLeviathan, RleMemset('Z', 1000)), 1000, &out), 1000u);
+    EXPECT_EQ(out, Bytes(1000, 'Z'));
+}
+
+struct BadCase {
+    const char* name;
+    Bytes stream;
+    std::size_t rawLength;
+};
+
+TEST(LeviathanStream, HostileStreamsReturnZero) {
+    TableParts farOffset;
+    farOffset.command = Command(7, 2, 7);
+    farOffset.offsetCode = 0x0F;  // distance 263 from position 10
+    farOffset.offsetExtra = 0xF;
+    TableParts longMatch;
+    longMatch.command = Command(7, 2, 7);
+    longMatch.longLength = 200;  // a match past the end of the output
+    TableParts fewLiterals;
+    fewLiterals.command = Command(7, 2, 7);
+    fewLiterals.literals = Text("ijk");  // the final literals run out
+    TableParts recentSlot;
+    recentSlot.command = Command(6, 2, 7);  // a recent slot: the explicit offset is never used
+    TableParts badMode;
+    badMode.command = Command(7, 2, 7);
+
+    const Bytes vectorStart = {0x8C, 0x0C, 0x00, 0x2A, 0x1B, 0x80, 0x00};
+
+    const std::vector<BadCase> cases = {
+        {"stream shorter than 8 bytes", vectorStart, 262144},
+        {"LZ sub-chunk under 8 bytes at position 0", OneBlock(kLeviathan, LzSubChunk(1, Text("a"))), 5},
+        {"distance before the stream start", OneBlock(kLeviathan, LzSubChunk(1, Table(farOffset))), 116},
+        {"match past the output end", OneBlock(kLeviathan, LzSubChunk(1, Table(longMatch))), 116},
+        {"literals run out", OneBlock(kLeviathan, LzSubChunk(1, Table(fewLiterals))), 116},
+        {"explicit offset left over", OneBlock(kLeviathan, LzSubChunk(1, Table(recentSlot))), 116},
+        {"literal mode 6", OneBlock(kLeviathan, LzSubChunk(6, Table(badMode))), 116},
+        {"sub-chunk longer than the quantum",
+         Cat({{0x8C, 0x0C, 0x00, 0x00, 0x10}, LzSubChunk(1, Table(badMode))}), 116},
+        {"quantum bytes left after the sub-chunks", OneBlock(kLeviathan, Cat({RleMemset('Z', 1000), {0x00}})), 1000},
+        {"over-deep recursive sub-chunk", OneBlock(kLeviathan, [] {
+             Bytes a = RleMemset('q', 100000);
+             for (int i = 0; i < 40; ++i) a = Array(5, Cat({{0x02}, a, Stored({})}), 100000);
+             return a;
+         }()),
+         100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Decode(c.stream, c.rawLength), 0u);
+    }
+}
+
+// Every truncation of a valid stream fails cleanly (and is read only within its bytes).
+TEST(LeviathanStream, TruncatedStreamsReturnZero) {
+    TableParts p;
+    p.command = Command(7, 2, 7);
+    const Bytes stream = OneBlock(kLeviathan, LzSubChunk(1, Table(p)));
+    for (std::size_t n = 0; n < stream.size(); ++n)
+        EXPECT_EQ(Decode(Bytes(stream.begin(), stream.begin() + long(n)), 116), 0u) << n;
+}
+
+}  // namespace
