@@ -152,8 +152,8 @@ struct KrakenTable {
 };
 
 // Turns the packed offset and length bytes into distances and lengths,
-// taking the extra bits from the A/B streams in `bits`, which must be used up
-// exactly. `reach` is the largest distance any match could have.
+// taking the extra bits from the A/B streams that fill `bitBytes`, which must
+// be used up exactly. `reach` is the largest distance any match could have.
 bool UnpackOffsetsAndLengths(std::span<const std::uint8_t> bitBytes, const std::uint8_t* codes,
                              const std::uint8_t* low, std::size_t count, int scale,
                              const std::uint8_t* lengthCodes, std::size_t lengthCount,
