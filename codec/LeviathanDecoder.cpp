@@ -192,6 +192,18 @@ bool ReadLzTable(std::span<const std::uint8_t> src, int mode, std::uint8_t* out,
 // are checked by the caller. Wide copies only while their overshoot fits in room.
 inline void CopyMatch(std::uint8_t* dst, std::size_t dist, std::size_t len, std::size_t room) {
     const std::uint8_t* src = dst - dist;
+    if (dist >= 16 && room >= len + 32) {
+        // Two 16-byte steps per turn; the second reads what the first wrote
+        // when dist < 32, so they stay in order.
+        std::uint8_t* stop = dst + len;
+        do {
+            std::memcpy(dst, src, 16);
+            std::memcpy(dst + 16, src + 16, 16);
+            dst += 32;
+            src += 32;
+        } while (dst < stop);
+        return;
+    }
     if (dist >= 16 && room >= len + 16) {
         std::uint8_t* stop = dst + len;
         do {

@@ -124,3 +124,83 @@ TEST(LeviathanStream, TruncatedStreamsReturnZero) {
 }
 
 }  // namespace
+
+namespace {
+
+const Bytes kNoOffsets = Stored({}, true);  // long header: no scale byte
+const Bytes kOnlyEscapeCount = {0x80};      // B: zero escaped lengths; A: nothing
+
+// A multi-array whose outputs are plain nested arrays.
+Bytes Multi(const std::vector<Bytes>& parts) {
+    Bytes out = {0x80};
+    for (const auto& p : parts) out = Cat({out, p});
+    return out;
+}
+
+// A table of only final literals, from the given literal streams.
+Bytes LiteralsOnly(const std::vector<Bytes>& streams) {
+    return Cat({Text("ABCDEFGH"), kNoOffsets, Stored({}), Multi(streams), Stored({}, true), kOnlyEscapeCount});
+}
+
+struct DeltaModeCase {
+    int mode;
+    std::size_t streams;
+    std::size_t perStream;
+};
+
+// Modes 3 and 5: stream chosen by position, each literal added to the byte 8 back.
+TEST(LeviathanStream, PositionStreamDeltaModes) {
+    for (const auto& c : {DeltaModeCase{3, 4, 100}, DeltaModeCase{5, 16, 10}}) {
+        SCOPED_TRACE(c.mode);
+        std::vector<Bytes> streams;
+        for (std::size_t k = 0; k < c.streams; ++k) streams.push_back(RleMemset(std::uint8_t(k + 1), c.perStream));
+        const std::size_t raw = 8 + c.streams * c.perStream;
+        Bytes expected = Text("ABCDEFGH");
+        for (std::size_t p = 8; p < raw; ++p)
+            expected.push_back(std::uint8_t(expected[p - 8] + (p % c.streams) + 1));
+        Bytes out;
+        ASSERT_EQ(Decode(OneBlock(kLeviathan, LzSubChunk(c.mode, LiteralsOnly(streams))), raw, &out), raw);
+        EXPECT_EQ(out, expected);
+    }
+}
+
+// Mode 2: the first literal of a run comes from the second stream.
+TEST(LeviathanStream, LamSubMode) {
+    const std::size_t raw = 8 + 1 + 200;
+    Bytes expected = Text("ABCDEFGH");
+    expected.push_back(std::uint8_t('A' + 5));
+    for (std::size_t p = 9; p < raw; ++p) expected.push_back(std::uint8_t(expected[p - 8] + 2));
+    Bytes out;
+    const Bytes table = LiteralsOnly({RleMemset(2, 200), Stored({5})});
+    ASSERT_EQ(Decode(OneBlock(kLeviathan, LzSubChunk(2, table)), raw, &out), raw);
+    EXPECT_EQ(out, expected);
+}
+
+// Eight command streams, chosen by output position mod 8.
+Bytes MultiCommandTable(const Bytes& stream5) {
+    std::vector<Bytes> commands(8, Stored({}));
+    commands[0] = Stored({Command(0, 1, 0)});  // at 8: 1 literal, match 2 at distance 8
+    commands[3] = Stored({Command(0, 2, 7)});  // at 11: 2 literals, long match (91 + 9)
+    commands[5] = stream5;
+    return Cat({Text("ABCDEFGH"), kNoOffsets, Stored({91}), Stored(Text("ijklmno")), {0x83}, Multi(commands),
+                kOnlyEscapeCount});
+}
+
+TEST(LeviathanStream, EightCommandStreams) {
+    Bytes expected = Text("ABCDEFGHi");
+    auto match = [&](int n) {
+        for (int i = 0; i < n; ++i) expected.push_back(expected[expected.size() - 8]);
+    };
+    match(2);
+    expected.push_back('j');
+    expected.push_back('k');
+    match(100);
+    for (char ch : std::string("lmno")) expected.push_back(std::uint8_t(ch));
+    Bytes out;
+    ASSERT_EQ(Decode(OneBlock(kLeviathan, LzSubChunk(1, MultiCommandTable(Stored({})))), 117, &out), 117u);
+    EXPECT_EQ(out, expected);
+    // A command left in a stream the positions never select makes the table invalid.
+    EXPECT_EQ(Decode(OneBlock(kLeviathan, LzSubChunk(1, MultiCommandTable(Stored({0x00})))), 117), 0u);
+}
+
+}  // namespace
