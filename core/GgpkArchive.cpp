@@ -25,8 +25,19 @@ constexpr std::int64_t kFileFixedLength = 44;       // length, tag, name length,
 constexpr int kMaxDirectoryDepth = 256;
 constexpr std::size_t kReadWindow = 64 * 1024;
 
+// Each tag byte is one character (U+0000 to U+00FF), so a tag read from a
+// file that is not a package still gives a message of valid UTF-8.
 std::string TagText(const std::uint8_t* tag) {
-    return std::string(reinterpret_cast<const char*>(tag), 4);
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        if (tag[i] < 0x80) {
+            out.push_back(char(tag[i]));
+        } else {
+            out.push_back(char(0xC0 | (tag[i] >> 6)));
+            out.push_back(char(0x80 | (tag[i] & 0x3F)));
+        }
+    }
+    return out;
 }
 
 bool TagIs(const std::uint8_t* tag, const char* text) { return std::memcmp(tag, text, 4) == 0; }
