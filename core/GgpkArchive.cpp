@@ -605,7 +605,7 @@ std::vector<std::uint8_t> GgpkArchive::ReadRange(const GgpkFile& file, std::int6
     if (whole) length = dataLength;
     if (offset > dataLength || length > dataLength - offset)
         Throw(ErrorKind::ArgumentOutOfRange,
-              "offset + length ('" + std::to_string(offset + length) +
+              "offset + length ('" + std::to_string(std::uint64_t(offset) + std::uint64_t(length)) +
                   "') must be less than or equal to '" + std::to_string(dataLength) + "'.",
               "offset + length");
     if (fd_ < 0) Throw(ErrorKind::ObjectDisposed, "Cannot access a closed file.");

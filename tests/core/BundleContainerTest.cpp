@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/BundleContainer.h"
@@ -120,6 +121,8 @@ TEST_F(BundleContainerTest, BadRangesNameTheirArgument) {
         {0, -1, "length", "length ('-1') must be a non-negative value."},
         {5, 6, "offset + length", "offset + length ('11') must be less than or equal to '10'."},
         {11, 0, "offset + length", "offset + length ('11') must be less than or equal to '10'."},
+        {INT64_MAX, INT64_MAX, "offset + length",
+         "offset + length ('18446744073709551614') must be less than or equal to '10'."},
     };
     for (const Case c : cases) {
         for (int way = 0; way < 2; ++way) {

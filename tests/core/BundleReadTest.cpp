@@ -172,7 +172,8 @@ TEST_F(BundleReadTest, BadReadsFailWithTheirOwnTexts) {
         std::int64_t offset, length;
         const char* param;
     };
-    for (const Range r : {Range{-1, 1, "offset"}, Range{0, -1, "length"}, Range{4, 7, "offset + length"}}) {
+    for (const Range r : {Range{-1, 1, "offset"}, Range{0, -1, "length"}, Range{4, 7, "offset + length"},
+                          Range{INT64_MAX, 1, "offset + length"}}) {
         const auto e = FailureOf([&] { index->ReadFileBytesAsync(file, r.offset, r.length); });
         EXPECT_EQ(e.Kind(), ErrorKind::ArgumentOutOfRange);
         EXPECT_EQ(e.ParamName(), r.param);

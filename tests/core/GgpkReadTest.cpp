@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 
@@ -148,6 +149,8 @@ TEST(GgpkRead, RangedReadsAndTheirLimits) {
         {0, -2, "length", "length ('-2') must be a non-negative value."},
         {4, 7, "offset + length", "offset + length ('11') must be less than or equal to '10'."},
         {11, 0, "offset + length", "offset + length ('11') must be less than or equal to '10'."},
+        {INT64_MAX, 1, "offset + length",
+         "offset + length ('9223372036854775808') must be less than or equal to '10'."},
     };
     for (const auto& c : bad) {
         const auto e = Failure([&] { archive->ReadFileBytesAsync(f, c.offset, c.length); });
