@@ -172,6 +172,14 @@ TEST_F(BundleContainerTest, HostileHeadersFailWithDefinedTexts) {
              BundleContainer::WriteUInt32(b, 0, 10000);
              return b;
          }(), ErrorKind::InvalidData, noTable},
+        // The table is checked before the count is compared with the size.
+        {"table of an empty container past the data", [&] {
+             auto b = BundleContainer::Build({}, *codec, 1000);
+             BundleContainer::WriteUInt32(b, 36, 1);
+             return b;
+         }(), ErrorKind::InvalidData, noTable},
+        {"table too big to count, size disagreeing", patched(36, 600000000u), ErrorKind::Overflow,
+         "Arithmetic operation resulted in an overflow."},
         {"table too big to count", [&] {
              auto b = patched(36, 600000000u);
              BundleContainer::WriteUInt32(b, 40, 1);
