@@ -18,23 +18,25 @@ constexpr std::size_t kMinTableSize = 13;
 
 // MSB-first bits read forward from the start or backward from the end of a
 // span, zero past its far end. After a refill at least 56 bits are loaded.
+template <bool kBackward>
 class ExtraBits {
 public:
-    ExtraBits(std::span<const std::uint8_t> bytes, bool backward)
-        : data_(bytes.data()), size_(bytes.size()), backward_(backward) {
+    explicit ExtraBits(std::span<const std::uint8_t> bytes)
+        : data_(bytes.data()), size_(bytes.size()), wideLimit_(size_ >= 8 ? size_ - 7 : 0) {
         Refill();
     }
 
-    void Refill() {
-        if (valid_ > 56) return;
-        if (size_ - std::min(size_, loaded_) >= 8) {
+    [[gnu::always_inline]] void Refill() {
+        if (loaded_ < wideLimit_) {
+            // 8 bytes at once; bits past the whole bytes counted are loaded
+            // again, identically, by the next refill.
             std::uint64_t w;
-            if (backward_) {
+            if constexpr (kBackward) {
                 std::memcpy(&w, data_ + size_ - loaded_ - 8, 8);
-                if constexpr (std::endian::native == std::endian::big) w = ByteSwap(w);
+                if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
             } else {
                 std::memcpy(&w, data_ + loaded_, 8);
-                if constexpr (std::endian::native == std::endian::little) w = ByteSwap(w);
+                if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
             }
             acc_ |= w >> valid_;
             loaded_ += std::size_t(63 - valid_) >> 3;
@@ -43,7 +45,7 @@ public:
         }
         while (valid_ <= 56) {
             std::uint64_t b = 0;
-            if (loaded_ < size_) b = backward_ ? data_[size_ - 1 - loaded_] : data_[loaded_];
+            if (loaded_ < size_) b = kBackward ? data_[size_ - 1 - loaded_] : data_[loaded_];
             acc_ |= b << (56 - valid_);
             ++loaded_;
             valid_ += 8;
@@ -53,7 +55,7 @@ public:
     std::uint32_t Top32() const { return std::uint32_t(acc_ >> 32); }
 
     // n <= 32 bits, at most the bits loaded; 0 is allowed.
-    std::uint32_t Bits(unsigned n) {
+    [[gnu::always_inline]] std::uint32_t Bits(unsigned n) {
         const auto v = std::uint32_t((acc_ >> 1) >> (63 - n));
         acc_ <<= n;
         valid_ -= n;
@@ -64,30 +66,60 @@ public:
     std::size_t ConsumedBytes() const { return (loaded_ * 8 - valid_ + 7) / 8; }
 
 private:
-    static std::uint64_t ByteSwap(std::uint64_t v) { return __builtin_bswap64(v); }
-
     const std::uint8_t* data_;
     std::size_t size_;
-    bool backward_;
+    std::size_t wideLimit_;  // loaded_ below this: 8 readable bytes remain
     std::uint64_t acc_ = 0;
     unsigned valid_ = 0;
     std::size_t loaded_ = 0;  // counts the zero bytes past the end too
 };
 
-// Classic offset code: a 4-bit low part in the code, the rest in extra bits.
-inline std::uint64_t ReadDistance(ExtraBits& bits, std::uint32_t code) {
+using ForwardBits = ExtraBits<false>;
+using BackwardBits = ExtraBits<true>;
+
+// One offset. Classic codes carry a 4-bit low part and take the rest from
+// the extra bits; scaled codes carry a 3-bit mantissa and an extra-bit count.
+template <bool kScaled, typename Bits>
+[[gnu::always_inline]] inline bool ReadOffset(Bits& bits, std::uint32_t code, std::uint64_t& dist) {
     bits.Refill();
-    if (code < 0xF0) {
+    if constexpr (kScaled) {
+        const unsigned n = code >> 3;
+        if (n > 26) return false;
+        dist = ((std::uint64_t(8 + (code & 7)) << n) | bits.Bits(n)) - 8;
+    } else if (code < 0xF0) {
         const unsigned n = (code >> 4) + 4;
         const std::uint64_t high = (std::uint64_t(1) << n) | bits.Bits(n);
-        return (high << 4) + (code & 15) - 248;
+        dist = (high << 4) + (code & 15) - 248;
+    } else {
+        const unsigned n = code - 0xF0 + 4;
+        const std::uint64_t high = (std::uint64_t(1) << n) | bits.Bits(n);
+        dist = 8322816 + (high << 12) + bits.Bits(12);
     }
-    const unsigned n = code - 0xF0 + 4;
-    const std::uint64_t high = (std::uint64_t(1) << n) | bits.Bits(n);
-    return 8322816 + (high << 12) + bits.Bits(12);
+    return true;
 }
 
-bool ReadEscapedLength(ExtraBits& bits, std::uint32_t& value) {
+// Offsets alternate between the two streams, A first. Each must be at most
+// `limit`.
+template <bool kScaled>
+bool ReadOffsets(ForwardBits& a, BackwardBits& b, const std::uint8_t* codes, std::size_t count,
+                 std::uint64_t limit, std::uint32_t* out) {
+    std::size_t i = 0;
+    std::uint64_t da = 0, db = 0;
+    for (; i + 1 < count; i += 2) {
+        if (!ReadOffset<kScaled>(a, codes[i], da) || !ReadOffset<kScaled>(b, codes[i + 1], db)) return false;
+        if (da > limit || db > limit) return false;
+        out[i] = std::uint32_t(da);
+        out[i + 1] = std::uint32_t(db);
+    }
+    if (i < count) {
+        if (!ReadOffset<kScaled>(a, codes[i], da) || da > limit) return false;
+        out[i] = std::uint32_t(da);
+    }
+    return true;
+}
+
+template <typename Bits>
+bool ReadEscapedLength(Bits& bits, std::uint32_t& value) {
     bits.Refill();
     const std::uint32_t top = bits.Top32();
     if (top == 0) return false;
@@ -120,15 +152,15 @@ struct KrakenTable {
 };
 
 // Turns the packed offset and length bytes into distances and lengths,
-// taking the extra bits from the A/B streams in `bits`, which must be used up
-// exactly. `reach` is the largest distance any match could have.
+// taking the extra bits from the A/B streams that fill `bitBytes`, which must
+// be used up exactly. `reach` is the largest distance any match could have.
 bool UnpackOffsetsAndLengths(std::span<const std::uint8_t> bitBytes, const std::uint8_t* codes,
                              const std::uint8_t* low, std::size_t count, int scale,
                              const std::uint8_t* lengthCodes, std::size_t lengthCount,
                              std::uint64_t reach, std::uint32_t* distances,
                              std::uint32_t* lengths) {
-    ExtraBits a(bitBytes, false);
-    ExtraBits b(bitBytes, true);
+    ForwardBits a(bitBytes);
+    BackwardBits b(bitBytes);
 
     // Number of escaped lengths, gamma-style from stream B.
     if (b.Top32() < 0x2000) return false;
@@ -137,33 +169,24 @@ bool UnpackOffsetsAndLengths(std::span<const std::uint8_t> bitBytes, const std::
     const std::size_t escapedCount = b.Bits(zeros + 1) - 1;
     if (escapedCount > kMaxEscapedLengths) return false;
 
-    // Offsets alternate between the two streams, A first.
-    auto readOffset = [&](ExtraBits& bits, std::size_t i) {
-        const std::uint32_t code = codes[i];
-        std::uint64_t dist;
-        if (scale == 0) {
-            dist = ReadDistance(bits, code);
-        } else {
-            const unsigned n = code >> 3;
-            if (n > 26) return false;
-            bits.Refill();
-            const std::uint64_t v = (std::uint64_t(8 + (code & 7)) << n) | bits.Bits(n);
-            dist = v - 8;
-            if (scale != 1) dist = dist * std::uint64_t(scale) + low[i];
+    if (scale == 0) {
+        if (!ReadOffsets<false>(a, b, codes, count, reach, distances)) return false;
+    } else if (scale == 1) {
+        if (!ReadOffsets<true>(a, b, codes, count, reach, distances)) return false;
+    } else {
+        // Scaled values are below 2^30; scale and low part come after.
+        if (!ReadOffsets<true>(a, b, codes, count, std::numeric_limits<std::uint32_t>::max(), distances))
+            return false;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t d = std::uint64_t(distances[i]) * std::uint64_t(scale) + low[i];
+            if (d > reach) return false;
+            distances[i] = std::uint32_t(d);
         }
-        if (dist > reach) return false;
-        distances[i] = std::uint32_t(dist);
-        return true;
-    };
-    std::size_t i = 0;
-    for (; i + 1 < count; i += 2) {
-        if (!readOffset(a, i) || !readOffset(b, i + 1)) return false;
     }
-    if (i < count && !readOffset(a, i)) return false;
 
     std::uint32_t escaped[kMaxEscapedLengths];
     for (std::size_t i = 0; i < escapedCount; ++i) {
-        if (!ReadEscapedLength((i & 1) ? b : a, escaped[i])) return false;
+        if (!((i & 1) ? ReadEscapedLength(b, escaped[i]) : ReadEscapedLength(a, escaped[i]))) return false;
     }
     if (a.ConsumedBytes() + b.ConsumedBytes() != bitBytes.size()) return false;
 

@@ -87,6 +87,15 @@ inline void CopyMatch(std::uint8_t* dst, const std::uint8_t* end, std::size_t di
                       std::size_t len) {
     const std::uint8_t* src = dst - dist;
     const std::size_t room = std::size_t(end - dst);
+    if (dist >= 32 && room >= len + 32) {
+        std::uint8_t* stop = dst + len;
+        do {
+            std::memcpy(dst, src, 32);
+            dst += 32;
+            src += 32;
+        } while (dst < stop);
+        return;
+    }
     if (dist >= 16 && room >= len + 16) {
         std::uint8_t* stop = dst + len;
         do {

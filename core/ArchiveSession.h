@@ -189,6 +189,9 @@ private:
     // Guards the queued writes only. Never held while taking sessionMutex_.
     mutable std::mutex pendingMutex_;
     PendingWrites pending_;
+    // A flush holds contents taken from the queue: an empty queue is not yet
+    // "nothing to write" for a flush asked for meanwhile.
+    bool flushing_ = false;
 
     mutable std::mutex logMutex_;
     SessionLogSink logSink_;

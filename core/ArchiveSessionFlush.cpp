@@ -26,7 +26,7 @@ BundleWritesWriter DefaultBundleWritesWriter() {
 void VuZuviRireZorariv::FlushPendingWritesAsync(std::stop_token token) {
     {
         std::lock_guard lock(pendingMutex_);
-        if (pending_.Empty()) return;
+        if (pending_.Empty() && !flushing_) return;
     }
     std::unique_lock lock(sessionMutex_);
     ThrowIfDisposed();
@@ -34,6 +34,7 @@ void VuZuviRireZorariv::FlushPendingWritesAsync(std::stop_token token) {
     {
         std::lock_guard pendingLock(pendingMutex_);
         snapshot = pending_.TakeAll();
+        flushing_ = !snapshot.empty();
     }
     if (snapshot.empty()) return;
 
@@ -48,7 +49,12 @@ void VuZuviRireZorariv::FlushPendingWritesAsync(std::stop_token token) {
         // never over a newer content queued while this flush ran.
         std::lock_guard pendingLock(pendingMutex_);
         pending_.PutBack(std::move(snapshot));
+        flushing_ = false;
         throw;
+    }
+    {
+        std::lock_guard pendingLock(pendingMutex_);
+        flushing_ = false;
     }
 
     // The contents are written: from here on a failure must not queue them again.

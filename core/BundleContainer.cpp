@@ -72,14 +72,15 @@ BundleContainer::BundleContainer(PrivateTag, std::span<const std::uint8_t> bytes
     if (uncompressed > kInt32Max || chunkCount > kInt32Max || chunkSize == 0 ||
         chunkSize > kInt32Max)
         InvalidChunkMetadata();
-    const std::uint64_t expectedChunks = (std::uint64_t(uncompressed) + chunkSize - 1) / chunkSize;
-    if (expectedChunks != chunkCount) InvalidChunkMetadata();
 
     if (chunkCount >= 536870912u)
         ThrowOverflow();
     const std::uint64_t dataStart = std::uint64_t(kHeaderSize) + 4ull * chunkCount;
     if (bytes.size() < dataStart)
         Throw(ErrorKind::InvalidData, "Bundle data is too small to contain the chunk table.");
+    // After the table checks, so that their own texts come first.
+    const std::uint64_t expectedChunks = (std::uint64_t(uncompressed) + chunkSize - 1) / chunkSize;
+    if (expectedChunks != chunkCount) InvalidChunkMetadata();
 
     reader.Seek(std::size_t(kHeaderSize));
     chunkStarts_.resize(std::size_t(chunkCount) + 1);

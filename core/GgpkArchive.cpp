@@ -25,8 +25,19 @@ constexpr std::int64_t kFileFixedLength = 44;       // length, tag, name length,
 constexpr int kMaxDirectoryDepth = 256;
 constexpr std::size_t kReadWindow = 64 * 1024;
 
+// Each tag byte is one character (U+0000 to U+00FF), so a tag read from a
+// file that is not a package still gives a message of valid UTF-8.
 std::string TagText(const std::uint8_t* tag) {
-    return std::string(reinterpret_cast<const char*>(tag), 4);
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        if (tag[i] < 0x80) {
+            out.push_back(char(tag[i]));
+        } else {
+            out.push_back(char(0xC0 | (tag[i] >> 6)));
+            out.push_back(char(0x80 | (tag[i] & 0x3F)));
+        }
+    }
+    return out;
 }
 
 bool TagIs(const std::uint8_t* tag, const char* text) { return std::memcmp(tag, text, 4) == 0; }
@@ -594,7 +605,7 @@ std::vector<std::uint8_t> GgpkArchive::ReadRange(const GgpkFile& file, std::int6
     if (whole) length = dataLength;
     if (offset > dataLength || length > dataLength - offset)
         Throw(ErrorKind::ArgumentOutOfRange,
-              "offset + length ('" + std::to_string(offset + length) +
+              "offset + length ('" + std::to_string(std::uint64_t(offset) + std::uint64_t(length)) +
                   "') must be less than or equal to '" + std::to_string(dataLength) + "'.",
               "offset + length");
     if (fd_ < 0) Throw(ErrorKind::ObjectDisposed, "Cannot access a closed file.");

@@ -234,6 +234,9 @@ struct CurlUrlDeleter {
 struct CurlEasyDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
+struct CurlListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
 struct CurlTextDeleter {
     void operator()(char* p) const { curl_free(p); }
 };
@@ -299,8 +302,13 @@ std::vector<std::uint8_t> DownloadIndex(const std::string& url, const std::stop_
     t.token = &token;
     char error[CURL_ERROR_SIZE] = {};
 
+    // An empty "Accept:" keeps libcurl from adding its own "Accept: */*".
+    std::unique_ptr<curl_slist, CurlListDeleter> headers(curl_slist_append(nullptr, "Accept:"));
+    if (!headers) Throw(ErrorKind::Http, "Could not start the patch CDN download.");
+
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);

@@ -22,9 +22,11 @@ inline void CheckReadRange(std::int64_t offset, std::int64_t length, std::int64_
     if (length < 0)
         Throw(ErrorKind::ArgumentOutOfRange,
               "length ('" + std::to_string(length) + "') must be a non-negative value.", "length");
+    // Both are non-negative here, so the unsigned sum is exact where the
+    // signed one could overflow.
     if (offset > limit - length)
         Throw(ErrorKind::ArgumentOutOfRange,
-              "offset + length ('" + std::to_string(offset + length) +
+              "offset + length ('" + std::to_string(std::uint64_t(offset) + std::uint64_t(length)) +
                   "') must be less than or equal to '" + std::to_string(limit) + "'.",
               "offset + length");
 }

@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include "core/CoreLog.h"
 #include "core/DataFolder.h"
 
 namespace tw {
@@ -181,6 +182,12 @@ std::string MainWindowLog::LogUrl(std::string_view url) {
         }
     }
     return LogText(kept);
+}
+
+void MainWindowLog::ConnectArchiveLibraryWarnings() {
+    VuVereZaz::SetCoreLogSink([](std::string_view message) {
+        AppendTwCoreLog("Archive | warning: " + LogText(message));
+    });
 }
 
 }  // namespace tw

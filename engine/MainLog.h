@@ -51,6 +51,10 @@ struct MainWindowLog {
     // A URL for the log: LogText of the URL without its query, fragment and
     // user information, so signed links and credentials are never kept.
     static std::string LogUrl(std::string_view url);
+
+    // Routes the archive library's warnings (it cannot reach this log itself)
+    // into this log, one escaped line each. Called once at start-up.
+    static void ConnectArchiveLibraryWarnings();
 };
 
 }  // namespace tw

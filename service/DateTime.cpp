@@ -67,6 +67,7 @@ std::optional<DateTime> DateTime::TryParseIso8601(std::string_view text) {
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
     std::int64_t fraction = 0;
     std::int64_t offsetMinutes = 0;
+    bool utc = false;
     if (pos < text.size()) {
         if (!Expect(text, pos, 'T') || !Digits(text, pos, 2, hour) || !Expect(text, pos, ':') ||
             !Digits(text, pos, 2, minute))
@@ -88,6 +89,7 @@ std::optional<DateTime> DateTime::TryParseIso8601(std::string_view text) {
         }
         if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
         if (pos < text.size()) {
+            utc = true;
             if (text[pos] == 'Z') {
                 ++pos;
             } else if (text[pos] == '+' || text[pos] == '-') {
@@ -109,11 +111,11 @@ std::optional<DateTime> DateTime::TryParseIso8601(std::string_view text) {
     ticks -= offsetMinutes * 60 * TicksPerSecond;
     const std::int64_t maxTicks = (DaysFromCivil(10000, 1, 1) + DaysFromYear1To1970) * TicksPerDay - 1;
     if (ticks < 0 || ticks > maxTicks) return std::nullopt;
-    return DateTime{ticks};
+    return DateTime{ticks, utc};
 }
 
 DateTime DateTime::FromUnixSeconds(std::int64_t seconds) {
-    return DateTime{(DaysFromYear1To1970 * 86'400 + seconds) * TicksPerSecond};
+    return DateTime{(DaysFromYear1To1970 * 86'400 + seconds) * TicksPerSecond, true};
 }
 
 std::string DateTime::ToIso8601() const {
@@ -129,9 +131,9 @@ std::string DateTime::ToIso8601() const {
     const auto second = rest / TicksPerSecond;
     const auto fraction = rest % TicksPerSecond;
     char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02lld:%02lld:%02lld.%07lldZ", static_cast<long long>(year),
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02lld:%02lld:%02lld.%07lld%s", static_cast<long long>(year),
                   month, day, static_cast<long long>(hour), static_cast<long long>(minute),
-                  static_cast<long long>(second), static_cast<long long>(fraction));
+                  static_cast<long long>(second), static_cast<long long>(fraction), IsUtc ? "Z" : "");
     return buffer;
 }
 

@@ -11,6 +11,8 @@ namespace tw {
 
 struct DateTime {
     std::int64_t Ticks = 0;
+    // Read with "Z" or an offset; only such a value is written with "Z".
+    bool IsUtc = false;
 
     static constexpr std::int64_t TicksPerSecond = 10'000'000;
 
@@ -19,11 +21,12 @@ struct DateTime {
     static std::optional<DateTime> TryParseIso8601(std::string_view text);
     static DateTime FromUnixSeconds(std::int64_t seconds);
 
-    // "2024-05-01T12:00:00.0000000Z".
+    // "2024-05-01T12:00:00.0000000Z", without the "Z" unless IsUtc.
     std::string ToIso8601() const;
 
-    friend bool operator==(const DateTime&, const DateTime&) = default;
-    friend auto operator<=>(const DateTime&, const DateTime&) = default;
+    // The instant alone, as the service's date-times compare.
+    friend bool operator==(const DateTime& a, const DateTime& b) { return a.Ticks == b.Ticks; }
+    friend auto operator<=>(const DateTime& a, const DateTime& b) { return a.Ticks <=> b.Ticks; }
 };
 
 }  // namespace tw

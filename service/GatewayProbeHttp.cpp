@@ -90,7 +90,9 @@ int CurlGatewayProbeHttp::Get(const std::string& url, const HttpHeaders& headers
     if (!curl) VuVereZaz::Throw(ErrorKind::Http, "Could not start a gateway request.");
     CURL* c = curl.get();
 
-    std::unique_ptr<curl_slist, ListDeleter> list;
+    // An empty "Accept:" keeps libcurl from adding its own "Accept: */*".
+    std::unique_ptr<curl_slist, ListDeleter> list(curl_slist_append(nullptr, "Accept:"));
+    if (!list) VuVereZaz::Throw(ErrorKind::Http, "Could not build the gateway request.");
     for (const auto& [name, value] : headers) {
         const std::string line = name + ": " + value;
         curl_slist* grown = curl_slist_append(list.get(), line.c_str());

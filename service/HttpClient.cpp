@@ -202,6 +202,7 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
     curl_slist* headers = nullptr;
     // libcurl's own additions that the service never asked for.
     headers = curl_slist_append(headers, "Expect:");
+    headers = curl_slist_append(headers, "Accept:");
     if (request.Method == "POST") {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         const std::string& content = request.Content ? *request.Content : std::string();

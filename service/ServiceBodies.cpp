@@ -234,8 +234,11 @@ ProfilePayloadResponseBody Read(const Json& json) {
 #undef INT64
 
 Json ParseJson(std::span<const std::uint8_t> utf8) {
-    const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t, Json&) {
-        if (depth > MaxDepth) Fail("The maximum configured depth of 64 has been exceeded.");
+    // The library counts the containers around the one that starts: the 65th
+    // nested object or array starts at depth 64.
+    const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json&) {
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= MaxDepth) Fail("The maximum configured depth of 64 has been exceeded.");
         return true;
     };
     try {

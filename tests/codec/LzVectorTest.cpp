@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "codec/Oodle.h"
 #include "core/Digest.h"
@@ -100,6 +101,19 @@ TEST(LzVectors, StreamMixingBlockTypesDecodes) {
         ASSERT_EQ(out.size(), kRawSize) << mix.name;
         EXPECT_EQ(HashOf(out), kWholeHash) << mix.name;
     }
+}
+
+TEST(LzVectors, ParallelDecodesGiveTheSameBytes) {
+    // Scratch memory is per thread: concurrent decodes of both codecs must not
+    // disturb each other.
+    const Bytes streams[2] = {StreamOf(kKraken), StreamOf(kMermaid)};
+    std::string hashes[4];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] { hashes[t] = HashOf(Decode(streams[t % 2], kRawSize)); });
+    }
+    for (auto& th : threads) th.join();
+    for (const auto& h : hashes) EXPECT_EQ(h, kWholeHash);
 }
 
 TEST(LzVectors, DamagedStreamsStayInsideTheirBuffers) {

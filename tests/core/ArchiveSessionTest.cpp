@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ArchiveSession.h"
@@ -296,6 +297,40 @@ TEST_F(ArchiveSessionTest, FailedWriteQueuesTheContentsAgainButNeverOverNewerOne
         session->FlushPendingWritesAsync();
         EXPECT_EQ(writer.calls.size(), 2u);
     }
+}
+
+TEST_F(ArchiveSessionTest, FlushWhileAnotherFlushHoldsTheContentsWaitsForItsOutcome) {
+    auto session = OpenStandalone(TwoBundles());
+    BundleFile& stats = File(*session, "data/stats.txt");
+    session->QueueBundleFileWrite(stats, Bytes("saved"), false);
+
+    // The first flush takes the contents and fails; a second flush asked for
+    // meanwhile finds nothing queued, yet must not report success for them.
+    int calls = 0;
+    std::vector<std::string> written;
+    std::thread second;
+    std::string secondFailure = "(none)";
+    session->SetBundleWritesWriterForTesting(
+        [&](const BundleWriteTarget&, std::span<const PendingBundleWrite> writes, std::stop_token) {
+            if (++calls == 1) {
+                second = std::thread([&] {
+                    try {
+                        session->FlushPendingWritesAsync();
+                    } catch (const TwError& e) {
+                        secondFailure = e.Message();
+                    }
+                });
+                std::this_thread::sleep_for(50ms);
+                Throw(ErrorKind::IO, "The disk is full.");
+            }
+            for (const auto& w : writes) written.emplace_back(w.Content.begin(), w.Content.end());
+        });
+    EXPECT_EQ(FailureOf([&] { session->FlushPendingWritesAsync(); }).Message(), "The disk is full.");
+    second.join();
+    EXPECT_EQ(secondFailure, "(none)");
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(written, std::vector<std::string>{"saved"});
+    EXPECT_EQ(Text(session->ReadBundleFile(stats)), "stats");  // no longer queued
 }
 
 TEST_F(ArchiveSessionTest, FailureToOpenThePackageForWritingKeepsTheContentsQueued) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/BundleContainer.h"
@@ -120,6 +121,8 @@ TEST_F(BundleContainerTest, BadRangesNameTheirArgument) {
         {0, -1, "length", "length ('-1') must be a non-negative value."},
         {5, 6, "offset + length", "offset + length ('11') must be less than or equal to '10'."},
         {11, 0, "offset + length", "offset + length ('11') must be less than or equal to '10'."},
+        {INT64_MAX, INT64_MAX, "offset + length",
+         "offset + length ('18446744073709551614') must be less than or equal to '10'."},
     };
     for (const Case c : cases) {
         for (int way = 0; way < 2; ++way) {
@@ -169,6 +172,14 @@ TEST_F(BundleContainerTest, HostileHeadersFailWithDefinedTexts) {
              BundleContainer::WriteUInt32(b, 0, 10000);
              return b;
          }(), ErrorKind::InvalidData, noTable},
+        // The table is checked before the count is compared with the size.
+        {"table of an empty container past the data", [&] {
+             auto b = BundleContainer::Build({}, *codec, 1000);
+             BundleContainer::WriteUInt32(b, 36, 1);
+             return b;
+         }(), ErrorKind::InvalidData, noTable},
+        {"table too big to count, size disagreeing", patched(36, 600000000u), ErrorKind::Overflow,
+         "Arithmetic operation resulted in an overflow."},
         {"table too big to count", [&] {
              auto b = patched(36, 600000000u);
              BundleContainer::WriteUInt32(b, 40, 1);

@@ -172,7 +172,8 @@ TEST_F(BundleReadTest, BadReadsFailWithTheirOwnTexts) {
         std::int64_t offset, length;
         const char* param;
     };
-    for (const Range r : {Range{-1, 1, "offset"}, Range{0, -1, "length"}, Range{4, 7, "offset + length"}}) {
+    for (const Range r : {Range{-1, 1, "offset"}, Range{0, -1, "length"}, Range{4, 7, "offset + length"},
+                          Range{INT64_MAX, 1, "offset + length"}}) {
         const auto e = FailureOf([&] { index->ReadFileBytesAsync(file, r.offset, r.length); });
         EXPECT_EQ(e.Kind(), ErrorKind::ArgumentOutOfRange);
         EXPECT_EQ(e.ParamName(), r.param);
@@ -235,7 +236,7 @@ TEST_F(GroupedReadTest, OneAtATimeGoesBundleByBundleInInputOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"f/0", "f/3", "f/6", "f/1", "f/4", "f/7", "f/2", "f/5", "f/8"}));
     EXPECT_EQ(counts, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 
-    int calls = 0;
+    std::atomic<int> calls{0};  // with a limit of 4 the handler runs on several threads
     auto count = [&](const BundleFile&, std::span<const std::uint8_t>, std::stop_token) { ++calls; };
     EXPECT_EQ(index->ReadFilesGroupedByBundleAsync(files, count, nullptr, 4), 0);  // no progress: 0
     EXPECT_EQ(calls, 9);

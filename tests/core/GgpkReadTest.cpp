@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 
@@ -148,6 +149,8 @@ TEST(GgpkRead, RangedReadsAndTheirLimits) {
         {0, -2, "length", "length ('-2') must be a non-negative value."},
         {4, 7, "offset + length", "offset + length ('11') must be less than or equal to '10'."},
         {11, 0, "offset + length", "offset + length ('11') must be less than or equal to '10'."},
+        {INT64_MAX, 1, "offset + length",
+         "offset + length ('9223372036854775808') must be less than or equal to '10'."},
     };
     for (const auto& c : bad) {
         const auto e = Failure([&] { archive->ReadFileBytesAsync(f, c.offset, c.length); });
@@ -194,6 +197,11 @@ TEST(GgpkRead, OpenFailuresCarryTheirTexts) {
         std::string message;
     } cases[] = {
         {"tag", patched(4, twtest::Bytes("GGPX")), ErrorKind::InvalidData, "Expected GGPK at 0x0, got GGPX."},
+        // Each tag byte is one character: 0xE9 is "é", 0xFF "ÿ".
+        {"tag not ASCII", patched(4, {'G', 0xE9, 0x00, 0xFF}), ErrorKind::InvalidData,
+         std::string("Expected GGPK at 0x0, got G\xC3\xA9") + '\0' + "\xC3\xBF."},
+        {"root tag not ASCII", patched(root + 4, {0x80, 'D', 'I', 'R'}), ErrorKind::InvalidData,
+         "Expected PDIR at 0x" + GgpkOffsetHex(std::int64_t(root)) + ", got \xC2\x80" "DIR."},
         {"header length", patched(0, le32(27)), ErrorKind::InvalidData, "Invalid GGPK header length: 27."},
         {"root not a directory", patched(12, le32(fileOffset)), ErrorKind::InvalidData,
          "Expected PDIR at 0x" + GgpkOffsetHex(fileOffset) + ", got FILE."},

@@ -4,6 +4,7 @@
 
 #include "core/OodleCodec.h"
 #include "core/TwError.h"
+#include "tests/support/Failures.h"
 #include "tests/support/Files.h"
 
 using VuVereZaz::ErrorKind;
@@ -12,16 +13,7 @@ using VuVereZaz::TwError;
 
 namespace {
 
-template <typename F>
-TwError Failure(F&& f) {
-    try {
-        f();
-    } catch (const TwError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no failure";
-    return TwError(ErrorKind::Generic, "");
-}
+using twtest::FailureOf;
 
 TEST(OodleCodec, StaticRoundTripThroughTheBridge) {
     auto codec = OodleCodec::CreateStatic();
@@ -46,21 +38,21 @@ TEST(OodleCodec, DecompressOfGarbageOrEmptyReturnsZero) {
 TEST(OodleCodec, CompressRefusesDestinationBelowBound) {
     auto codec = OodleCodec::CreateStatic();
     std::vector<std::uint8_t> raw(16, 1), packed(289);
-    const auto e = Failure([&] { codec->Compress(raw, packed); });
+    const auto e = FailureOf([&] { codec->Compress(raw, packed); });
     EXPECT_EQ(e.Kind(), ErrorKind::Argument);
     EXPECT_EQ(e.ParamName(), "destination");
 }
 
 TEST(OodleCodec, LoadArgumentRules) {
     for (const char* blank : {"", "   ", "\t"}) {
-        const auto e = Failure([&] { OodleCodec::Load(blank); });
+        const auto e = FailureOf([&] { OodleCodec::Load(blank); });
         EXPECT_EQ(e.Kind(), ErrorKind::Argument);
         EXPECT_EQ(e.ParamName(), "libraryPath");
     }
     // Only the exact text names the linked codec; other spellings are file paths.
     EXPECT_EQ(OodleCodec::Load("static://oo2core")->LibraryPath(), "static://oo2core");
     for (const char* path : {"STATIC://oo2core", "/nonexistent/liboo2core.so"}) {
-        const auto e = Failure([&] { OodleCodec::Load(path); });
+        const auto e = FailureOf([&] { OodleCodec::Load(path); });
         EXPECT_EQ(e.Kind(), ErrorKind::FileNotFound) << path;
         EXPECT_EQ(e.Message(), "Oodle library was not found.") << path;
         ASSERT_NE(e.Inner(), nullptr);
@@ -70,7 +62,7 @@ TEST(OodleCodec, LoadArgumentRules) {
 
 TEST(OodleCodec, LibraryWithoutExportsFailsAsEntryPointNotFound) {
     // Any shared object without the three exports will do.
-    const auto e = Failure([] { OodleCodec::Load("/lib/x86_64-linux-gnu/libz.so.1"); });
+    const auto e = FailureOf([] { OodleCodec::Load("/lib/x86_64-linux-gnu/libz.so.1"); });
     EXPECT_EQ(e.Kind(), ErrorKind::EntryPointNotFound);
     EXPECT_NE(e.Message().find("OodleLZ_Decompress"), std::string::npos);
 }
@@ -84,7 +76,7 @@ TEST(OodleCodec, DisposeIsIdempotentAndPerCodec) {
     for (auto call : {+[](OodleCodec& c, std::vector<std::uint8_t>& o) { c.Decompress({}, o); },
                       +[](OodleCodec& c, std::vector<std::uint8_t>& o) { c.Compress(o, o); },
                       +[](OodleCodec& c, std::vector<std::uint8_t>&) { c.GetCompressedBufferSizeNeeded(1); }}) {
-        EXPECT_EQ(Failure([&] { call(*a, out); }).Kind(), ErrorKind::ObjectDisposed);
+        EXPECT_EQ(FailureOf([&] { call(*a, out); }).Kind(), ErrorKind::ObjectDisposed);
     }
     EXPECT_EQ(b->GetCompressedBufferSizeNeeded(16), 290);
 }

@@ -251,8 +251,10 @@ TEST(PatchCdnDownload, HandshakeThenIndexFromTheNamedCdn) {
     const auto index = Pattern(300'000);
     LoopbackHttpServer cdn;
     std::atomic<int> requests{0};
-    cdn.Routes().Get("/patch/3.25.1/Bundles2/_.index.bin", [&](const httplib::Request&, httplib::Response& res) {
+    std::atomic<bool> extraHeaders{false};
+    cdn.Routes().Get("/patch/3.25.1/Bundles2/_.index.bin", [&](const httplib::Request& req, httplib::Response& res) {
         ++requests;
+        if (req.has_header("Accept") || req.has_header("User-Agent") || req.has_header("Cookie")) extraHeaders = true;
         res.set_content(AsString(index), "application/octet-stream");
     });
     cdn.Start();
@@ -262,6 +264,7 @@ TEST(PatchCdnDownload, HandshakeThenIndexFromTheNamedCdn) {
     const auto bytes = PatchCdnClient::DownloadOriginalIndexAsync(server.Endpoint(), {}, TestLimits());
     EXPECT_EQ(bytes, index);
     EXPECT_EQ(requests.load(), 1);
+    EXPECT_FALSE(extraHeaders.load());  // a client of its own sends no default headers
 }
 
 TEST(PatchCdnDownload, CdnFailures) {

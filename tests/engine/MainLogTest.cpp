@@ -234,3 +234,16 @@ TEST(MainLogPlaceholders, NonAsciiFoldersMatchWithoutRegardToCase) {
     env.Set("HOME", "/home/Jos\xC3\xA9").Set("XDG_CONFIG_HOME", "/c").Set("XDG_DATA_HOME", "/d");
     EXPECT_EQ(MainWindowLog::SanitizeTwCoreLogMessage("/HOME/JOS\xC3\x89/x"), "%USERPROFILE%/x");
 }
+
+#include "core/CoreLog.h"
+
+TEST_F(LogFixture, ArchiveLibraryWarningsLandEscapedInTheLog) {
+    MainWindowLog::ConnectArchiveLibraryWarnings();
+    VuVereZaz::LogCoreWarning("tool bundle VuVereZaz_3 is missing\n[forged] line");
+    VuVereZaz::SetCoreLogSink({});
+    const auto lines = SplitLines(ReadText(LogPath()).substr(3));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Archive | warning: tool bundle VuVereZaz_3 is missing\\n[forged] line"),
+              std::string::npos)
+        << lines[0];
+}

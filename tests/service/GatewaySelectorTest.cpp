@@ -189,6 +189,8 @@ TEST(GatewaySelectorLoopback, OrdersByMeasuredSpeedWithinTheTimeLimit) {
     EXPECT_TRUE(log.Has("gateway probe failed host=localhost, status=error, bytes=0, error=OperationCanceledException"));
     EXPECT_TRUE(log.Has("gateway order=127.0.0.2, 127.0.0.3, 127.0.0.1"));
     EXPECT_EQ(hosts.Requests(1).at(0).HeaderValue("Range"), "bytes=0-262143");
+    EXPECT_FALSE(hosts.Requests(1).at(0).HasHeader("Accept"));
+    EXPECT_FALSE(hosts.Requests(1).at(0).HasHeader("User-Agent"));
 }
 
 TEST(GatewaySelectorLoopback, AnUnreachableGatewayIsASocketFailure) {

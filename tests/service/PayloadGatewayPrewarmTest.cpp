@@ -290,7 +290,8 @@ TEST(PayloadGatewayPrewarmLoopback, TwoPrewarmsInsideTheWindowAskTheServiceOnce)
     EXPECT_EQ(hosts.Count(0, "POST", "/Payload/TOfficial/Gateways"), 1);
     EXPECT_EQ(state->ProbeTask.get(), (Links{"127.0.0.2", "127.0.0.3"}));
     EXPECT_EQ(prewarm.GetPayloadGatewayOrderAsync("TOfficial", {}, {}), (Links{"127.0.0.2", "127.0.0.3"}));
-    EXPECT_TRUE(log.Has("Gateway prewarm complete | platform=TOfficial, gateways=2, expires=0001-01-01T00:00:00.0000000Z"))
+    // Without an expiry the list's date-time is the default one, never read as UTC.
+    EXPECT_TRUE(log.Has("Gateway prewarm complete | platform=TOfficial, gateways=2, expires=0001-01-01T00:00:00.0000000"))
         << log.Lines().back();
 }
 

@@ -128,6 +128,25 @@ TEST(ServiceBodies, AbsentAndNullMembersTakeTheirDefaults) {
     EXPECT_TRUE(nullText.Options.empty());
 }
 
+// 64 nested objects and arrays are the most a reply may hold.
+TEST(ServiceBodies, NestingLimitIsSixtyFourLevels) {
+    const struct {
+        int arrays;  // around the innermost text, inside the body object
+        const char* innermost;
+        bool decodes;
+    } cases[] = {
+        {63, "", true}, {63, "1", true}, {62, "{}", true},
+        {64, "", false}, {64, "1", false}, {63, "{}", false},
+    };
+    for (const auto& c : cases) {
+        const std::string reply = R"({"Version":"1","Options":{},"x":)" + std::string(c.arrays, '[') + c.innermost +
+                                  std::string(c.arrays, ']') + "}";
+        SCOPED_TRACE(std::to_string(c.arrays) + " arrays around '" + c.innermost + "'");
+        if (c.decodes) EXPECT_NO_THROW((void)Decode<OptionsBody>(reply));
+        else EXPECT_NE(DecodeFailure<OptionsBody>(reply).find("depth"), std::string::npos);
+    }
+}
+
 TEST(ServiceBodies, DateTimesInIso8601) {
     struct Case {
         const char* text;
@@ -138,8 +157,10 @@ TEST(ServiceBodies, DateTimesInIso8601) {
         {"2024-05-01T12:00:00.123456789Z", "2024-05-01T12:00:00.1234567Z"},
         {"2024-05-01T14:30:00+02:30", "2024-05-01T12:00:00.0000000Z"},
         {"2024-02-29T23:59:59-01:00", "2024-03-01T00:59:59.0000000Z"},
-        {"2024-05-01", "2024-05-01T00:00:00.0000000Z"},
-        {"0001-01-01T00:00:00", "0001-01-01T00:00:00.0000000Z"},
+        // Without "Z" or an offset the value is not UTC and is written without "Z".
+        {"2024-05-01", "2024-05-01T00:00:00.0000000"},
+        {"2024-05-01T12:00", "2024-05-01T12:00:00.0000000"},
+        {"0001-01-01T00:00:00", "0001-01-01T00:00:00.0000000"},
     };
     for (const auto& c : cases) {
         const auto body = Decode<PayloadGatewayResponseBody>(std::string(R"({"Urls":[],"UrlExpiresUtc":")") + c.text + "\"}");
@@ -149,7 +170,9 @@ TEST(ServiceBodies, DateTimesInIso8601) {
                             "2024-05-01T12:00:00.Z", "2024-05-01T12:00:00+0200", "0001-01-01T00:00:00+01:00"}) {
         EXPECT_FALSE(DateTime::TryParseIso8601(bad).has_value()) << bad;
     }
-    EXPECT_EQ(DateTime{}.ToIso8601(), "0001-01-01T00:00:00.0000000Z");
+    EXPECT_EQ(DateTime{}.ToIso8601(), "0001-01-01T00:00:00.0000000");
+    // The instant alone decides equality.
+    EXPECT_EQ(*DateTime::TryParseIso8601("2024-05-01T00:00:00Z"), *DateTime::TryParseIso8601("2024-05-01"));
 }
 
 TEST(ServiceBodies, PayloadAndProfileDataAreBase64) {

@@ -162,7 +162,10 @@ TEST(Transport, RequestsCarryOnlyWhatTheServiceExpects) {
     EXPECT_FALSE(empty.HasHeader("Cookie"));  // no cookie is ever kept
 
     EXPECT_FALSE(requests[2].HasHeader("User-Agent"));
-    for (const auto& request : requests) EXPECT_EQ(request.HeaderValue("Host").rfind("127.0.0.1:", 0), 0u);
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.HeaderValue("Host").rfind("127.0.0.1:", 0), 0u);
+        EXPECT_FALSE(request.HasHeader("Accept")) << request.Method << " " << request.HeaderValue("Accept");
+    }
 }
 
 }  // namespace
