@@ -28,15 +28,6 @@ std::optional<Uri> ParseWithHost(std::string_view link) {
     return uri;
 }
 
-std::string JoinKeys(const std::vector<std::string>& keys) {
-    std::string out;
-    for (const auto& key : keys) {
-        if (!out.empty()) out += ", ";
-        out += MainWindowLog::LogText(key);
-    }
-    return out;
-}
-
 std::string StatusText(const std::optional<int>& status, const char* absent) {
     return status ? StatusName(*status) : std::string(absent);
 }
@@ -139,7 +130,7 @@ std::vector<std::string> GatewaySelector::ProbeGatewayOrderAsync(std::span<const
         }
     }
     if (keys.empty()) return {};
-    if (log) log("probing gateways=" + FormatN0(static_cast<std::int64_t>(keys.size())) + ", hosts=" + JoinKeys(keys));
+    if (log) log("probing gateways=" + FormatN0(static_cast<std::int64_t>(keys.size())) + ", hosts=" + JoinKeysForLog(keys));
 
     // All probes start before any is awaited, so the whole takes about as long
     // as the slowest one rather than the sum.
@@ -186,7 +177,7 @@ std::vector<std::string> GatewaySelector::ProbeGatewayOrderAsync(std::span<const
     }
 
     if (!order.empty()) {
-        if (log) log("gateway order=" + JoinKeys(order));
+        if (log) log("gateway order=" + JoinKeysForLog(order));
         return order;
     }
     if (log) log("gateway probe failed, keeping server order");
@@ -219,6 +210,15 @@ std::vector<std::string> GatewaySelector::OrderUrls(std::span<const std::string>
         if (std::none_of(order.begin(), order.end(), [&](const std::string& k) { return EqualsIgnoreCase(u.key, k); })) {
             out.push_back(*u.text);
         }
+    }
+    return out;
+}
+
+std::string GatewaySelector::JoinKeysForLog(const std::vector<std::string>& keys) {
+    std::string out;
+    for (const auto& key : keys) {
+        if (!out.empty()) out += ", ";
+        out += MainWindowLog::LogText(key);
     }
     return out;
 }

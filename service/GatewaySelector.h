@@ -70,6 +70,8 @@ public:
     static bool EqualsIgnoreCase(std::string_view a, std::string_view b);
     // Empty or only white space: such links are skipped.
     static bool IsBlank(std::string_view text);
+    // Gateway keys for one log line: "a, b, c", each made safe for the log.
+    static std::string JoinKeysForLog(const std::vector<std::string>& keys);
 };
 
 }  // namespace tw

@@ -27,15 +27,6 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
-std::string JoinKeys(const std::vector<std::string>& keys) {
-    std::string out;
-    for (const auto& key : keys) {
-        if (!out.empty()) out += ", ";
-        out += MainWindowLog::LogText(key);
-    }
-    return out;
-}
-
 std::vector<std::string> NonBlank(std::span<const std::string> links) {
     std::vector<std::string> out;
     for (const auto& link : links) {
@@ -178,7 +169,7 @@ std::vector<std::string> PayloadGatewayPrewarm::GetPayloadGatewayOrderAsync(std:
             try {
                 const auto& order = state->ProbeTask.get();
                 if (!order.empty()) {
-                    log("Apply phase | payload using prewarmed gateway order=" + JoinKeys(order));
+                    log("Apply phase | payload using prewarmed gateway order=" + GatewaySelector::JoinKeysForLog(order));
                     return order;
                 }
             } catch (const TwError& e) {
