@@ -50,13 +50,20 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
            AsciiEqualsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
+unsigned char AsciiUpperByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - ('a' - 'A')) : u;
+}
+
 // Reuse order: by number, then by name without regard to case.
 void SortForReuse(std::vector<BundleRecord*>& bundles) {
     std::stable_sort(bundles.begin(), bundles.end(), [](const BundleRecord* a, const BundleRecord* b) {
         const auto na = BundleIndex::GetCustomBundleNumber(*a);
         const auto nb = BundleIndex::GetCustomBundleNumber(*b);
         if (na != nb) return na < nb;
-        return AsciiLowered(a->Name) < AsciiLowered(b->Name);
+        // Without regard to case means upper-cased, so "_" comes after the letters.
+        return std::lexicographical_compare(a->Name.begin(), a->Name.end(), b->Name.begin(), b->Name.end(),
+                                            [](char x, char y) { return AsciiUpperByte(x) < AsciiUpperByte(y); });
     });
 }
 

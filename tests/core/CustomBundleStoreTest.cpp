@@ -105,6 +105,23 @@ TEST_P(CustomBundleStoreTest, ReusesByNumberThenNameAndMakesUnlistedFilesKnown) 
     EXPECT_FALSE(f.HasBundleFile("VuVereZaz_0.bundle.bin"));
 }
 
+TEST_P(CustomBundleStoreTest, NamesOfOneNumberAreReusedInUpperCasedOrder) {
+    struct Case {
+        std::vector<std::string> listed;
+        std::vector<std::string> order;
+    };
+    const std::vector<Case> cases = {
+        {{"VuVereZaz__x", "VuVereZaz_b", "VuVereZaz_A"}, {"VuVereZaz_A", "VuVereZaz_b", "VuVereZaz__x"}},
+        {{"VuVereZaz_`", "VuVereZaz_z", "VuVereZaz_["}, {"VuVereZaz_z", "VuVereZaz_[", "VuVereZaz_`"}},
+        {{"VuVereZaz_01", "VuVereZaz_1", "VuVereZaz_0x"}, {"VuVereZaz_01", "VuVereZaz_1", "VuVereZaz_0x"}},
+    };
+    for (const auto& c : cases) {
+        ArchiveContents expected;
+        BundleWriteFixture f(GetParam(), WithToolBundles(c.listed, expected));
+        EXPECT_EQ(ReuseOrder(f), c.order) << c.listed[0];
+    }
+}
+
 TEST_P(CustomBundleStoreTest, NewNamesSkipNamesTakenInAnyCase) {
     ArchiveContents expected;
     BundleWriteFixture f(GetParam(), WithToolBundles({"vuverezaz_0"}, expected));
