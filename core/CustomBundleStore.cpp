@@ -262,8 +262,7 @@ void CustomBundleStore::Save(BundleRecord& bundle) {
     ThrowIfCancelled(token_);
     const std::int32_t size = CheckedInt32(std::int64_t(buffer_.size()));
     const auto container = BundleContainer::Build(buffer_, *index_.Codec(), BundleContainer::kDefaultChunkSize,
-                                                  WriteCompressionParallelism(), currentPrevious_.get(),
-                                                  &chunkCounts_);
+                                                  WriteCompressionParallelism(), currentPrevious_.get());
     if (archive_ != nullptr) {
         GgpkFile* existing = archive_->TryGetFile(std::string(kBundleFolderPrefix) + bundle.Path);
         if (existing != nullptr)
