@@ -1,6 +1,7 @@
 // Flushing one 10 KB replacement into a synthetic index of 1,000,000 files
 // beside a standalone index, with 0, 1 and 3 full (64 MiB) tool bundles that
-// the write carries along. Prints each write stage's time.
+// the write carries along. Prints each write stage's time and how many 256 KiB
+// chunks were compressed (the rest of a carried bundle is copied).
 //
 // The fixtures are generated once into TW_BENCH_CACHE_DIR and copied to a
 // temporary folder for every run, since a run changes them.
@@ -74,6 +75,7 @@ void Run(int toolBundles, const std::shared_ptr<OodleCodec>& codec) {
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = std::uint8_t(i * 31 + 7);
     const std::vector<BundleFileReplacement> replacements = {{index->TryGetFile(kTarget), content}};
 
+    const auto compressed = codec->CompressCount();
     started = std::chrono::steady_clock::now();
     const auto result = index->ReplaceFilesBytesInLooseCustomBundlesAsync(
         indexPath, replacements, {}, false, {}, [](std::string_view stage, std::chrono::nanoseconds elapsed) {
@@ -81,6 +83,8 @@ void Run(int toolBundles, const std::shared_ptr<OodleCodec>& codec) {
         });
     const auto total = std::chrono::steady_clock::now() - started;
     std::printf("  %-32s %9.1f ms  (%s)\n", "flush total", Ms(total), result.ToString().c_str());
+    std::printf("  chunks compressed (bundles and index): %lld\n",
+                static_cast<long long>(codec->CompressCount() - compressed));
 
     auto reopened = BundleIndex::Open(indexPath, codec);
     const bool same = reopened->ReadFileBytesAsync(*reopened->FilesByHash().Find(

@@ -109,9 +109,17 @@ void BundleContainer::WriteUInt64(std::vector<std::uint8_t>& out, std::size_t at
     std::memcpy(out.data() + at, &value, sizeof value);
 }
 
+std::shared_ptr<const BundleContainer::PreviousChunks> BundleContainer::KeepChunks(
+    std::shared_ptr<BundleContainer> container, const OodleCodec& codec) {
+    if (container == nullptr) Throw(ErrorKind::ArgumentNull, "Value cannot be null.", "container");
+    RangeView content = container->GetRange(codec, 0, container->UncompressedSize());
+    return std::make_shared<const PreviousChunks>(PreviousChunks{std::move(container), std::move(content)});
+}
+
 std::vector<std::uint8_t> BundleContainer::Build(std::span<const std::uint8_t> content,
                                                  const OodleCodec& codec,
-                                                 std::int32_t chunkSize, std::int32_t parallelism) {
+                                                 std::int32_t chunkSize, std::int32_t parallelism,
+                                                 const PreviousChunks* previous, BuildCounts* counts) {
     if (chunkSize <= 0)
         Throw(ErrorKind::ArgumentOutOfRange,
               "chunkSize ('" + std::to_string(chunkSize) + "') must be a positive value.",
@@ -121,14 +129,43 @@ std::vector<std::uint8_t> BundleContainer::Build(std::span<const std::uint8_t> c
         ThrowOverflow();
     const std::uint64_t chunks = n == 0 ? 0 : (n + std::uint64_t(chunkSize) - 1) / chunkSize;
 
+    const BundleContainer* old = previous != nullptr ? previous->Container.get() : nullptr;
+    if (old != nullptr && (old->header_.ChunkSize != chunkSize ||
+                           previous->Content.Bytes.size() != std::size_t(old->header_.UncompressedSize)))
+        old = nullptr;
+    // Previous chunk i, only when it decoded to exactly the raw bytes given.
+    auto previousChunk = [&](std::uint64_t i, std::span<const std::uint8_t> raw,
+                             std::span<const std::uint8_t>& packed) {
+        if (old == nullptr || i >= std::uint64_t(old->header_.ChunkCount)) return false;
+        const auto chunk = std::int32_t(i);
+        if (std::size_t(old->RawChunkSize(chunk)) != raw.size()) return false;
+        const auto decoded = previous->Content.Bytes.subspan(std::size_t(i * std::uint64_t(chunkSize)), raw.size());
+        if (!std::equal(raw.begin(), raw.end(), decoded.begin())) return false;
+        packed = old->CompressedChunk(chunk);
+        return true;
+    };
+    auto rawChunk = [&](std::uint64_t i) {
+        const std::size_t begin = std::size_t(i * std::uint64_t(chunkSize));
+        const std::size_t end = std::min<std::size_t>(std::size_t(n), begin + std::size_t(chunkSize));
+        return content.subspan(begin, end - begin);
+    };
+
     std::vector<std::uint8_t> out(std::size_t(kHeaderSize + 4 * chunks));
     out.reserve(out.size() + n / 2 + 64);
     std::uint64_t total = 0;
+    std::int64_t reused = 0;
+    auto append = [&](std::uint64_t i, std::span<const std::uint8_t> packed) {
+        WriteUInt32(out, std::size_t(kHeaderSize + 4 * i), std::uint32_t(packed.size()));
+        out.insert(out.end(), packed.begin(), packed.end());
+        total += packed.size();
+    };
     if (parallelism > 1 && chunks > 1) {
         // Chunks are independent streams: compress them on workers, then
         // append them in order.
-        std::vector<std::vector<std::uint8_t>> packedChunks{std::size_t(chunks)};
+        std::vector<std::vector<std::uint8_t>> encodedChunks{std::size_t(chunks)};
+        std::vector<std::span<const std::uint8_t>> packedChunks{std::size_t(chunks)};
         std::atomic<std::uint64_t> next{0};
+        std::atomic<std::int64_t> reusedChunks{0};
         std::atomic<bool> failed{false};
         std::mutex failureLock;
         std::exception_ptr failure;
@@ -136,11 +173,16 @@ std::vector<std::uint8_t> BundleContainer::Build(std::span<const std::uint8_t> c
             std::vector<std::uint8_t> scratch(std::size_t(codec.GetCompressedBufferSizeNeeded(chunkSize)));
             for (std::uint64_t i = next++; i < chunks && !failed; i = next++) {
                 try {
-                    const std::size_t begin = std::size_t(i * std::uint64_t(chunkSize));
-                    const std::size_t end = std::min<std::size_t>(std::size_t(n), begin + std::size_t(chunkSize));
-                    const std::int32_t written = codec.Compress(content.subspan(begin, end - begin), scratch);
+                    const auto raw = rawChunk(i);
+                    if (previousChunk(i, raw, packedChunks[std::size_t(i)])) {
+                        ++reusedChunks;
+                        continue;
+                    }
+                    const std::int32_t written = codec.Compress(raw, scratch);
                     if (written <= 0) Throw(ErrorKind::InvalidData, "Failed to compress bundle content.");
-                    packedChunks[std::size_t(i)].assign(scratch.begin(), scratch.begin() + written);
+                    auto& encoded = encodedChunks[std::size_t(i)];
+                    encoded.assign(scratch.begin(), scratch.begin() + written);
+                    packedChunks[std::size_t(i)] = encoded;
                 } catch (...) {
                     std::lock_guard guard(failureLock);
                     if (!failure) failure = std::current_exception();
@@ -155,23 +197,29 @@ std::vector<std::uint8_t> BundleContainer::Build(std::span<const std::uint8_t> c
             worker();
         }
         if (failure) std::rethrow_exception(failure);
-        for (std::uint64_t i = 0; i < chunks; ++i) {
-            const auto& packed = packedChunks[std::size_t(i)];
-            WriteUInt32(out, std::size_t(kHeaderSize + 4 * i), std::uint32_t(packed.size()));
-            out.insert(out.end(), packed.begin(), packed.end());
-            total += packed.size();
-        }
+        std::size_t packedSize = out.size();
+        for (const auto& packed : packedChunks) packedSize += packed.size();
+        out.reserve(packedSize);
+        for (std::uint64_t i = 0; i < chunks; ++i) append(i, packedChunks[std::size_t(i)]);
+        reused = reusedChunks;
     } else {
-        std::vector<std::uint8_t> packed(std::size_t(codec.GetCompressedBufferSizeNeeded(chunkSize)));
+        std::vector<std::uint8_t> scratch(std::size_t(codec.GetCompressedBufferSizeNeeded(chunkSize)));
         for (std::uint64_t i = 0; i < chunks; ++i) {
-            const std::size_t begin = std::size_t(i * std::uint64_t(chunkSize));
-            const std::size_t end = std::min<std::size_t>(std::size_t(n), begin + std::size_t(chunkSize));
-            const std::int32_t written = codec.Compress(content.subspan(begin, end - begin), packed);
+            const auto raw = rawChunk(i);
+            std::span<const std::uint8_t> packed;
+            if (previousChunk(i, raw, packed)) {
+                ++reused;
+                append(i, packed);
+                continue;
+            }
+            const std::int32_t written = codec.Compress(raw, scratch);
             if (written <= 0) Throw(ErrorKind::InvalidData, "Failed to compress bundle content.");
-            WriteUInt32(out, std::size_t(kHeaderSize + 4 * i), std::uint32_t(written));
-            out.insert(out.end(), packed.begin(), packed.begin() + written);
-            total += std::uint64_t(written);
+            append(i, std::span<const std::uint8_t>(scratch).first(std::size_t(written)));
         }
+    }
+    if (counts != nullptr) {
+        counts->ReusedChunks += reused;
+        counts->EncodedChunks += std::int64_t(chunks) - reused;
     }
     if (total > std::numeric_limits<std::uint32_t>::max())
         ThrowOverflow();

@@ -46,13 +46,34 @@ public:
     // Parses a container that owns its bytes.
     static std::shared_ptr<BundleContainer> Parse(std::vector<std::uint8_t>&& bytes);
 
+    // An existing container's chunks together with its whole content as
+    // decoded from those very chunks, so Build can copy a chunk instead of
+    // encoding it again wherever the new content's chunk is the same.
+    struct PreviousChunks {
+        std::shared_ptr<const BundleContainer> Container;
+        RangeView Content;
+    };
+    // Decodes what of container is not decoded yet; keeps the bytes alive.
+    static std::shared_ptr<const PreviousChunks> KeepChunks(std::shared_ptr<BundleContainer> container,
+                                                            const OodleCodec& codec);
+
+    struct BuildCounts {
+        std::int64_t EncodedChunks = 0;
+        std::int64_t ReusedChunks = 0;
+    };
+
     // Builds a new container's bytes from content (Mermaid, level Normal).
     // With a parallelism of 2 or more, up to that many chunks are compressed
-    // at once; the bytes are the same either way.
+    // at once; the bytes are the same either way. With previous chunks, chunk
+    // i is copied from them when they have the same chunk size and their
+    // decoded chunk i equals the content's chunk i byte for byte. The encoder
+    // is deterministic, so chunks it wrote before are the ones it would write now.
     static std::vector<std::uint8_t> Build(std::span<const std::uint8_t> content,
                                            const OodleCodec& codec,
                                            std::int32_t chunkSize = kDefaultChunkSize,
-                                           std::int32_t parallelism = 1);
+                                           std::int32_t parallelism = 1,
+                                           const PreviousChunks* previous = nullptr,
+                                           BuildCounts* counts = nullptr);
 
     static void WriteUInt32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value);
     static void WriteUInt64(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value);

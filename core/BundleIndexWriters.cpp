@@ -141,6 +141,18 @@ std::vector<BundleFileReplacement> Deduplicate(const BundleIndex& index,
     return out;
 }
 
+// The chunks of a bundle being carried over, all decoded; none when one does
+// not decode (its files then fail or not as any read of them would). The
+// container is the one the grouped read has just cached.
+std::shared_ptr<const BundleContainer::PreviousChunks> KeepCarriedChunks(BundleIndex& index,
+                                                                         const BundleRecord& bundle) {
+    try {
+        return BundleContainer::KeepChunks(index.GetBundleContainerAsync(bundle.Path), *index.Codec());
+    } catch (const TwError&) {
+        return nullptr;
+    }
+}
+
 bool SameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
@@ -216,12 +228,20 @@ BundleBatchReplaceResult ReplaceInCustomBundles(BundleIndex& index, GgpkArchive*
     store.SetProgress(&progress, std::int32_t(remaining.size()));
     // The reused bundles are filled again from the start, so every file they
     // held comes along, with its current bytes unless it is being replaced.
-    // One grouped read decodes each of their chunks once.
+    // One grouped read decodes each of their chunks once. Carried content
+    // starts a bundle with the bytes its old bundle starts with, so that
+    // bundle's chunks are kept for the save to copy where nothing changed.
+    const BundleRecord* carriedFrom = nullptr;
     index.ReadFilesGroupedByBundleAsync(
         carried,
         [&](const BundleFile& record, std::span<const std::uint8_t> current, std::stop_token) {
             // The index's own record, handed back read-only.
             BundleFile& file = *index.FilesByHash().Find(record.PathHash);
+            if (file.Bundle != carriedFrom) {
+                carriedFrom = file.Bundle;
+                store.SetCarriedFrom(nullptr);
+                store.SetCarriedFrom(KeepCarriedChunks(index, *carriedFrom));
+            }
             const auto replaced = byHash.find(file.PathHash);
             if (replaced == byHash.end())
                 store.WriteCustomBundleItem(file, current, false);
@@ -230,6 +250,7 @@ BundleBatchReplaceResult ReplaceInCustomBundles(BundleIndex& index, GgpkArchive*
             // else: placed with the replacements below
         },
         {}, 1, token);
+    store.SetCarriedFrom(nullptr);
     clock.Report("preserve unchanged custom files");
 
     for (const auto& x : remaining) {

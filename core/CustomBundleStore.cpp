@@ -229,6 +229,7 @@ void CustomBundleStore::WriteCustomBundleItem(BundleFile& file, std::span<const 
             SaveCurrent("save custom bundle");
         }
         current_ = &TakeCustomBundleRecord();
+        currentPrevious_ = carriedFrom_;
         if (buffer_.capacity() < kCustomBundleCapacity) buffer_.reserve(kCustomBundleCapacity);
     }
     const std::int32_t offset = CheckedInt32(std::int64_t(buffer_.size()));
@@ -256,14 +257,19 @@ bool CustomBundleStore::SaveCurrent(std::string_view stage) {
     ++savedBundles_;
     buffer_.clear();
     current_ = nullptr;
+    currentPrevious_.reset();
     return true;
+}
+
+void CustomBundleStore::SetCarriedFrom(std::shared_ptr<const BundleContainer::PreviousChunks> chunks) {
+    carriedFrom_ = std::move(chunks);
 }
 
 void CustomBundleStore::Save(BundleRecord& bundle) {
     ThrowIfCancelled(token_);
     const std::int32_t size = CheckedInt32(std::int64_t(buffer_.size()));
     const auto container = BundleContainer::Build(buffer_, *index_.Codec(), BundleContainer::kDefaultChunkSize,
-                                                  WriteCompressionParallelism());
+                                                  WriteCompressionParallelism(), currentPrevious_.get());
     if (archive_ != nullptr) {
         GgpkFile* existing = archive_->TryGetFile(std::string(kBundleFolderPrefix) + bundle.Path);
         if (existing != nullptr)

@@ -114,6 +114,7 @@ std::int32_t OodleCodec::Compress(std::span<const std::uint8_t> source,
               "Destination is too small: " + std::to_string(destination.size()) + " bytes, " +
                   std::to_string(needed) + " needed.",
               "destination");
+    ++compressCalls_;
     const auto result = compress_(int(OodleCompressor::Mermaid),
                                   source.empty() ? nullptr : source.data(),
                                   std::intptr_t(source.size()),

@@ -40,6 +40,8 @@ public:
     std::int32_t Compress(std::span<const std::uint8_t> source,
                           std::span<std::uint8_t> destination) const;
     std::int32_t GetCompressedBufferSizeNeeded(std::int64_t rawLength) const;
+    // How many Compress calls this codec has run (tests and diagnostics).
+    std::int64_t CompressCount() const noexcept { return compressCalls_; }
 
     void Dispose();
     bool IsDisposed() const noexcept { return disposed_; }
@@ -57,6 +59,7 @@ private:
     OodleLzCompressDelegate compress_;
     OodleLzGetCompressedBufferSizeNeededDelegate sizeNeeded_;
     std::atomic<bool> disposed_{false};
+    mutable std::atomic<std::int64_t> compressCalls_{0};
 };
 
 // Declared beside the codec; nothing implements or uses it.
