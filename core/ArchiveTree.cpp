@@ -211,6 +211,86 @@ bool TwCoreTreeBuilder::AddFile(const std::shared_ptr<VuZuviRireZorariv>& sessio
     return true;
 }
 
+namespace {
+
+// A name's first eight bytes folded to upper case, most significant first:
+// unequal keys order two names as CompareNamesIgnoreCase does, equal ones
+// need the full comparison. Measured on 1,000,000 files: the per-directory
+// sorts no longer touch the names' bytes for most comparisons.
+std::uint64_t FoldedPrefix(std::string_view name) noexcept {
+    std::uint64_t x = 0;
+    std::memcpy(&x, name.data(), std::min<std::size_t>(name.size(), 8));
+    return __builtin_bswap64(AsciiUpper8(x));
+}
+
+struct FileEntry {
+    std::uint64_t key;  // FoldedPrefix of the name
+    const char* name;
+    std::uint32_t nameSize;
+    std::uint32_t group;
+    BundleFile* file;
+};
+
+bool EntryLess(const FileEntry& a, const FileEntry& b) noexcept {
+    if (a.key != b.key) return a.key < b.key;
+    return CompareNamesIgnoreCase({a.name, a.nameSize}, {b.name, b.nameSize}) < 0;
+}
+
+// Files of one exact directory text.
+struct Group {
+    std::string_view directory;
+    std::uint64_t hash;
+    std::uint32_t count = 0;
+    std::uint32_t start = 0;
+    TwCoreDirectoryNode* node = nullptr;
+};
+
+// Open addressing from directory text (exact) to its group; the hash is the
+// index's seeded one, so crafted paths cannot collide on purpose.
+class GroupTable {
+public:
+    explicit GroupTable(std::vector<Group>& groups) : groups_(groups) { Grow(1u << 12); }
+
+    std::uint32_t Find(std::string_view directory) {
+        const std::uint64_t h = detail::PathKeyTraits::Hash(directory);
+        const auto tag = std::uint32_t(h >> 32);
+        std::size_t i = std::size_t(h) & mask_;
+        for (;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.group == kEmpty) break;
+            if (s.tag == tag && groups_[s.group].directory == directory) return s.group;
+        }
+        const auto g = std::uint32_t(groups_.size());
+        groups_.push_back(Group{directory, h});
+        slots_[i] = Slot{tag, g};
+        if (groups_.size() * 2 > slots_.size()) Grow(slots_.size() * 2);
+        return g;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t tag;
+        std::uint32_t group;
+    };
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+
+    void Grow(std::size_t count) {
+        slots_.assign(count, Slot{0, kEmpty});
+        mask_ = count - 1;
+        for (std::uint32_t g = 0; g < groups_.size(); ++g) {
+            std::size_t i = std::size_t(groups_[g].hash) & mask_;
+            while (slots_[i].group != kEmpty) i = (i + 1) & mask_;
+            slots_[i] = Slot{std::uint32_t(groups_[g].hash >> 32), g};
+        }
+    }
+
+    std::vector<Group>& groups_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+}  // namespace
+
 std::shared_ptr<TwCoreDirectoryNode> TwCoreTreeBuilder::Build(const std::shared_ptr<VuZuviRireZorariv>& session) {
     if (!session) Throw(ErrorKind::ArgumentNull, "Value cannot be null.", "session");
     auto root = std::make_shared<TwCoreDirectoryNode>(std::string(), std::string());
@@ -221,81 +301,136 @@ std::shared_ptr<TwCoreDirectoryNode> TwCoreTreeBuilder::Build(const std::shared_
         const auto lock = session->LockShared();
         const BundleFilesByPath& files = session->Index().FilesByPath();
 
-        // A directory takes its spelling from the first path below it in
-        // sorted order. Paths are unique without regard to case, so that is
-        // the first file of the first group (files of one exact directory
-        // text) in that order: sorting the groups by their smallest path gives
-        // the same tree as sorting every path.
-        struct Group {
-            std::string_view directory;
-            BundleFile* first;
-            std::uint32_t count;
-        };
-        std::vector<Group> groups;
-        std::vector<std::uint32_t> groupOfFile;
         std::vector<BundleFile*> listed;
-        groupOfFile.reserve(files.Size());
         listed.reserve(files.Size());
-        std::unordered_map<std::string_view, std::uint32_t, AsciiCaseInsensitiveHash> groupByDirectory;
+        for (BundleFile* file : files) listed.push_back(file);
+
+        // Group the files by their exact directory text. The index lists
+        // records in no useful order, so each path is a memory wait: fetch
+        // a few ahead.
+        std::vector<Group> groups;
+        GroupTable table(groups);
+        std::vector<FileEntry> entries;
+        entries.reserve(listed.size());
+        constexpr std::size_t kAhead = 16;
         std::string_view lastDirectory;
         std::uint32_t lastGroup = UINT32_MAX;
-        for (BundleFile* file : files) {
+        for (std::size_t f = 0; f < listed.size(); ++f) {
+            if (f + kAhead < listed.size()) {
+                const std::string_view ahead = listed[f + kAhead]->Path();
+                __builtin_prefetch(ahead.data());
+                __builtin_prefetch(ahead.data() + ahead.size());
+            }
+            BundleFile* file = listed[f];
             const std::string_view path = file->Path();
             const auto slash = path.rfind('/');
-            const std::string_view directory = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+            const std::string_view directory =
+                slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
             const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
             if (IsUnsafeName(name)) {
                 ++unsafe;
                 continue;
             }
-            // Files of one folder are mostly listed together.
             if (lastGroup == UINT32_MAX || directory != lastDirectory) {
-                const auto [it, added] = groupByDirectory.try_emplace(directory, std::uint32_t(groups.size()));
-                if (added) groups.push_back(Group{directory, file, 0});
-                lastGroup = it->second;
+                lastGroup = table.Find(directory);
                 lastDirectory = directory;
             }
-            Group& group = groups[lastGroup];
-            ++group.count;
-            if (CompareNamesIgnoreCase(name, group.first->Name()) < 0) group.first = file;
-            groupOfFile.push_back(lastGroup);
-            listed.push_back(file);
+            ++groups[lastGroup].count;
+            entries.push_back(FileEntry{FoldedPrefix(name), name.data(), std::uint32_t(name.size()), lastGroup, file});
         }
 
-        std::vector<std::uint32_t> startOf(groups.size() + 1, 0);
-        for (std::size_t g = 0; g < groups.size(); ++g) startOf[g + 1] = startOf[g] + groups[g].count;
-        std::vector<BundleFile*> byGroup(listed.size());
+        // Each group's files together, sorted by name.
+        std::uint32_t total = 0;
+        for (Group& group : groups) {
+            group.start = total;
+            total += group.count;
+        }
+        std::vector<FileEntry> byGroup(entries.size());
         {
-            std::vector<std::uint32_t> next(startOf.begin(), startOf.end() - 1);
-            for (std::size_t i = 0; i < listed.size(); ++i) byGroup[next[groupOfFile[i]]++] = listed[i];
+            std::vector<std::uint32_t> next(groups.size());
+            for (std::size_t g = 0; g < groups.size(); ++g) next[g] = groups[g].start;
+            for (const FileEntry& entry : entries) byGroup[next[entry.group]++] = entry;
         }
+        std::vector<FileEntry>().swap(entries);
+        for (const Group& group : groups)
+            std::sort(byGroup.begin() + group.start, byGroup.begin() + group.start + group.count, EntryLess);
 
+        // A directory takes its spelling from the first path below it in
+        // sorted order. Paths are unique without regard to case, so that is
+        // the first file of the first group in that order: creating the
+        // directories group by group, groups sorted by their smallest path,
+        // gives the same tree as adding every path in sorted order. The
+        // smallest paths are compared folded, from one buffer.
+        std::string folded;
+        std::vector<std::uint32_t> foldedAt(groups.size() + 1, 0);
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const std::string_view path = byGroup[groups[g].start].file->Path();
+            for (const char c : path) folded += char(AsciiUpper(static_cast<unsigned char>(c)));
+            foldedAt[g + 1] = std::uint32_t(folded.size());
+        }
         std::vector<std::uint32_t> groupOrder(groups.size());
         std::iota(groupOrder.begin(), groupOrder.end(), 0u);
         std::sort(groupOrder.begin(), groupOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return CompareNamesIgnoreCase(groups[a].first->Path(), groups[b].first->Path()) < 0;
+            const std::string_view x(folded.data() + foldedAt[a], foldedAt[a + 1] - foldedAt[a]);
+            const std::string_view y(folded.data() + foldedAt[b], foldedAt[b + 1] - foldedAt[b]);
+            return x < y;
         });
 
+        // Every directory first, so that each child list holds its folders
+        // (sorted below) before its files are appended.
         std::vector<std::string_view> segments;
         for (const std::uint32_t g : groupOrder) {
-            TwCoreDirectoryNode* directory = ResolveDirectory(*root, directories, groups[g].directory, segments);
-            if (directory == nullptr) {
-                unsafe += groups[g].count;
-                continue;
-            }
-            directory->Reserve(directory->Children().size() + groups[g].count);
-            // One allocation for the nodes of a group; each node shares the block's ownership.
-            auto block = std::make_shared<std::vector<TwCoreFileNode>>();
-            block->reserve(groups[g].count);
-            for (std::uint32_t i = startOf[g]; i < startOf[g + 1]; ++i) {
-                TwCoreFileNode& node = block->emplace_back(session, *byGroup[i]);
-                directory->Add(std::shared_ptr<ITwCoreTreeNode>(block, &node));
+            groups[g].node = ResolveDirectory(*root, directories, groups[g].directory, segments);
+            if (groups[g].node == nullptr) unsafe += groups[g].count;
+        }
+        SortDirectoriesOnly(directories);
+
+        // One allocation for every file node; each node shares its ownership.
+        auto block = std::make_shared<std::vector<TwCoreFileNode>>();
+        block->reserve(total);
+        const TwCoreFileNode* blockStart = block->data();
+        const auto isFileNode = [&](const ITwCoreTreeNode* node) {
+            const auto* at = reinterpret_cast<const unsigned char*>(node);
+            return at >= reinterpret_cast<const unsigned char*>(blockStart) &&
+                   at < reinterpret_cast<const unsigned char*>(blockStart + total);
+        };
+        std::vector<TwCoreDirectoryNode*> merged;  // files from more than one group: sorted again
+        for (const Group& group : groups) {
+            TwCoreDirectoryNode* directory = group.node;
+            if (directory == nullptr) continue;
+            auto& children = directory->children_;
+            if (!children.empty() && isFileNode(children.back().get())) merged.push_back(directory);
+            children.reserve(children.size() + group.count);
+            for (std::uint32_t i = group.start; i < group.start + group.count; ++i) {
+                TwCoreFileNode& node = block->emplace_back(session, *byGroup[i].file);
+                children.emplace_back(block, &node);
             }
         }
+        std::sort(merged.begin(), merged.end());
+        merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+        for (TwCoreDirectoryNode* directory : merged) {
+            auto& children = directory->children_;
+            const auto firstFile = std::find_if(children.begin(), children.end(),
+                                                [&](const auto& child) { return isFileNode(child.get()); });
+            std::sort(firstFile, children.end(), [](const auto& a, const auto& b) {
+                return CompareNamesIgnoreCase(a->Name(), b->Name()) < 0;
+            });
+        }
     }
-    root->SortChildrenRecursive();
     if (unsafe != 0) session->Log("Tree build | skipped unsafe paths=" + std::to_string(unsafe));
     return root;
+}
+
+void TwCoreTreeBuilder::SortDirectoriesOnly(TwCoreDirectoryMap& directories) {
+    // Only folders so far, all our own nodes, each sorted once: no recursion.
+    for (const auto& [path, directory] : directories) {
+        auto& children = directory->children_;
+        if (children.size() < 2) continue;
+        std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
+            return CompareNamesIgnoreCase(static_cast<const TwCoreDirectoryNode&>(*a).name_,
+                                          static_cast<const TwCoreDirectoryNode&>(*b).name_) < 0;
+        });
+    }
 }
 
 }  // namespace VuVereZaz
