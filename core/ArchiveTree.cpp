@@ -68,8 +68,23 @@ TwCoreDirectoryNode* ResolveDirectory(TwCoreDirectoryNode& root, TwCoreDirectory
         if (const auto it = directories.find(directory); it != directories.end()) return it->second;
     if (!SplitDirectory(directory, segments)) return nullptr;
     TwCoreDirectoryNode* current = &root;
+    std::size_t known = 0;
+    // The deepest known ancestor, longest first: a new folder's parent
+    // usually exists. The text up to a segment is that ancestor's path only
+    // in a normal path.
+    if (IsNormalDirectoryPath(directory))
+        for (std::size_t k = segments.size() - 1; k > 0; --k) {
+            const std::string_view segment = segments[k - 1];
+            const auto it = directories.find(directory.substr(0, std::size_t(segment.data() + segment.size() - directory.data())));
+            if (it != directories.end()) {
+                current = it->second;
+                known = k;
+                break;
+            }
+        }
     std::string childPath;
-    for (const std::string_view segment : segments) {
+    for (std::size_t s = known; s < segments.size(); ++s) {
+        const std::string_view segment = segments[s];
         if (current->Path().empty()) {
             childPath.assign(segment);
         } else {
@@ -315,12 +330,11 @@ std::shared_ptr<TwCoreDirectoryNode> TwCoreTreeBuilder::Build(const std::shared_
         constexpr std::size_t kAhead = 16;
         std::string_view lastDirectory;
         std::uint32_t lastGroup = UINT32_MAX;
+        std::size_t runs = 0;
         for (std::size_t f = 0; f < listed.size(); ++f) {
-            if (f + kAhead < listed.size()) {
-                const std::string_view ahead = listed[f + kAhead]->Path();
-                __builtin_prefetch(ahead.data());
-                __builtin_prefetch(ahead.data() + ahead.size());
-            }
+            // The record two steps ahead, then the path of the one fetched a step ago.
+            if (f + 2 * kAhead < listed.size()) __builtin_prefetch(listed[f + 2 * kAhead]);
+            if (f + kAhead < listed.size()) __builtin_prefetch(listed[f + kAhead]->Path().data());
             BundleFile* file = listed[f];
             const std::string_view path = file->Path();
             const auto slash = path.rfind('/');
@@ -332,6 +346,7 @@ std::shared_ptr<TwCoreDirectoryNode> TwCoreTreeBuilder::Build(const std::shared_
                 continue;
             }
             if (lastGroup == UINT32_MAX || directory != lastDirectory) {
+                ++runs;
                 lastGroup = table.Find(directory);
                 lastDirectory = directory;
             }
@@ -345,8 +360,12 @@ std::shared_ptr<TwCoreDirectoryNode> TwCoreTreeBuilder::Build(const std::shared_
             group.start = total;
             total += group.count;
         }
-        std::vector<FileEntry> byGroup(entries.size());
-        {
+        std::vector<FileEntry> byGroup;
+        if (runs == groups.size()) {
+            // Each folder's files were listed together: already in group order.
+            byGroup.swap(entries);
+        } else {
+            byGroup.resize(entries.size());
             std::vector<std::uint32_t> next(groups.size());
             for (std::size_t g = 0; g < groups.size(); ++g) next[g] = groups[g].start;
             for (const FileEntry& entry : entries) byGroup[next[entry.group]++] = entry;
@@ -365,7 +384,16 @@ std::shared_ptr<TwCoreDirectoryNode> TwCoreTreeBuilder::Build(const std::shared_
         std::vector<std::uint32_t> foldedAt(groups.size() + 1, 0);
         for (std::size_t g = 0; g < groups.size(); ++g) {
             const std::string_view path = byGroup[groups[g].start].file->Path();
-            for (const char c : path) folded += char(AsciiUpper(static_cast<unsigned char>(c)));
+            const std::size_t at = folded.size();
+            folded.resize(at + path.size());
+            std::size_t i = 0;
+            for (; i + 8 <= path.size(); i += 8) {
+                std::uint64_t x;
+                std::memcpy(&x, path.data() + i, 8);
+                x = AsciiUpper8(x);
+                std::memcpy(folded.data() + at + i, &x, 8);
+            }
+            for (; i < path.size(); ++i) folded[at + i] = char(AsciiUpper(static_cast<unsigned char>(path[i])));
             foldedAt[g + 1] = std::uint32_t(folded.size());
         }
         std::vector<std::uint32_t> groupOrder(groups.size());
@@ -378,6 +406,7 @@ std::shared_ptr<TwCoreDirectoryNode> TwCoreTreeBuilder::Build(const std::shared_
 
         // Every directory first, so that each child list holds its folders
         // (sorted below) before its files are appended.
+        directories.reserve(groups.size() + groups.size() / 2);
         std::vector<std::string_view> segments;
         for (const std::uint32_t g : groupOrder) {
             groups[g].node = ResolveDirectory(*root, directories, groups[g].directory, segments);
