@@ -120,7 +120,7 @@ public:
                         TwCoreDirectoryMap& directories, BundleFile& file);
 
 private:
-    static void SortDirectoriesOnly(TwCoreDirectoryMap& directories);
+    static void SortDirectoriesOnly(const std::vector<TwCoreDirectoryNode*>& directories);
 };
 
 }  // namespace VuVereZaz
