@@ -486,9 +486,9 @@ std::shared_ptr<TwCoreDirectoryNode> TwCoreTreeBuilder::Build(const std::shared_
         block->reserve(total);
         const TwCoreFileNode* blockStart = block->data();
         const auto isFileNode = [&](const ITwCoreTreeNode* node) {
-            const auto* at = reinterpret_cast<const unsigned char*>(node);
-            return at >= reinterpret_cast<const unsigned char*>(blockStart) &&
-                   at < reinterpret_cast<const unsigned char*>(blockStart + total);
+            const auto at = reinterpret_cast<std::uintptr_t>(node);
+            return at >= reinterpret_cast<std::uintptr_t>(blockStart) &&
+                   at < reinterpret_cast<std::uintptr_t>(blockStart + total);
         };
         std::vector<TwCoreDirectoryNode*> merged;  // files from more than one group: sorted again
         for (const Group& group : groups) {
@@ -496,7 +496,9 @@ std::shared_ptr<TwCoreDirectoryNode> TwCoreTreeBuilder::Build(const std::shared_
             if (directory == nullptr) continue;
             auto& children = directory->children_;
             if (!children.empty() && isFileNode(children.back().get())) merged.push_back(directory);
-            children.reserve(children.size() + group.count);
+            // Doubling at least: a tampered index may spell one folder in very many ways.
+            if (children.size() + group.count > children.capacity())
+                children.reserve(std::max(children.size() + group.count, 2 * children.capacity()));
             for (std::uint32_t i = group.start; i < group.start + group.count; ++i) {
                 TwCoreFileNode& node = block->emplace_back(session, *byGroup[i].file);
                 children.emplace_back(block, &node);
