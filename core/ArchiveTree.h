@@ -60,6 +60,7 @@ public:
     void SortChildrenRecursive();
 
 private:
+    friend class TwCoreTreeBuilder;
     std::string name_;
     std::string path_;
     std::vector<std::shared_ptr<ITwCoreTreeNode>> children_;
@@ -117,6 +118,9 @@ public:
     // directories). False, and nothing created, for a path Build would skip.
     static bool AddFile(const std::shared_ptr<VuZuviRireZorariv>& session, TwCoreDirectoryNode& root,
                         TwCoreDirectoryMap& directories, BundleFile& file);
+
+private:
+    static void SortDirectoriesOnly(const std::vector<TwCoreDirectoryNode*>& directories);
 };
 
 }  // namespace VuVereZaz

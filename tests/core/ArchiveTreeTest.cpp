@@ -105,6 +105,24 @@ TEST_F(ArchiveTreeTest, SortsDirectoriesFirstThenNamesWithoutRegardToCase) {
               "b.txt\n");
 }
 
+TEST_F(ArchiveTreeTest, FilesOfOneFolderSpelledSeveralWaysSortTogether) {
+    // The names share their first eight letters, and the folder's files come from three spellings.
+    auto session = Open({"Dir/texture_variant_a.dds", "Dir/texture_variant_C.dds", "dir/TEXTURE_VARIANT_b.dds",
+                         "dir//texture_variant_d.dds", "DIR/sub/x.dds", "Dir/texture_variant_10.dds",
+                         "dir/texture_variant_9.dds"});
+    const auto root = TwCoreTreeBuilder::Build(session);
+    EXPECT_EQ(Dump(*root),
+              "dir/ [dir]\n"  // "dir//texture_variant_d.dds" sorts first: '/' is below the letters
+              "  sub/ [dir/sub]\n"
+              "    x.dds\n"
+              "  texture_variant_10.dds\n"
+              "  texture_variant_9.dds\n"
+              "  texture_variant_a.dds\n"
+              "  TEXTURE_VARIANT_b.dds\n"
+              "  texture_variant_C.dds\n"
+              "  texture_variant_d.dds\n");
+}
+
 TEST(ArchiveTreeOrderTest, NamesCompareAsUpperCaseBytes) {
     struct Case {
         std::string a, b;
