@@ -75,6 +75,34 @@ TEST(GgpkRead, ChildrenAreListedInRecordOrder) {
     EXPECT_EQ(names, "zambq");
 }
 
+TEST(GgpkRead, RecordsFarApartOrWithLongNamesOpenWholeInEveryNameWidth) {
+    for (const std::uint32_t version : {2u, 3u, 4u}) {
+        SCOPED_TRACE(version);
+        twtest::TempDir dir;
+        GgpkBuilder b(version);
+        // Small records between large ones, names longer than a record head's
+        // usual share of a read window, a sub-directory among large files.
+        const std::size_t sizes[] = {3, 70000, 10, 200000, 65536, 1, 66000, 0, 131072, 5};
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            const std::string name = i % 3 == 1 ? std::string(900 + i, char('a' + i)) : "f" + std::to_string(i);
+            b.AddFile("Bundles2/" + name, std::vector<std::uint8_t>(sizes[i], std::uint8_t(i + 1)));
+            if (i == 4) b.AddFile("Bundles2/Sub/" + std::string(1500, 's'), std::vector<std::uint8_t>(90000, 9));
+        }
+        b.WriteTo(dir / "p.ggpk");
+        for (const bool bundlesOnly : {false, true}) {
+            auto archive = GgpkArchive::Open((dir / "p.ggpk").string(), false, bundlesOnly);
+            EXPECT_EQ(archive->FileCount(), b.Files().size());
+            for (const auto& [path, content] : b.Files()) {
+                const GgpkFile* file = archive->TryGetFile(path);
+                ASSERT_NE(file, nullptr) << path;
+                EXPECT_EQ(file->Path(), path);
+                EXPECT_EQ(file->Hash(), Sha256(content));
+                EXPECT_EQ(archive->ReadFileBytesAsync(*file), content);
+            }
+        }
+    }
+}
+
 TEST(GgpkRead, BundlesOnlyOpenLoadsJustBundles2WhateverItsCase) {
     for (const std::string name : {"Bundles2", "bundles2", "BUNDLES2"}) {
         SCOPED_TRACE(name);
