@@ -9,6 +9,8 @@
 //   build/bench/archive_bench [--fixture_files=N] [--fixture_bundles=N]
 //       [--fixture_cache=DIR] [--fixture_threads=N] [benchmark flags]
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -265,6 +267,15 @@ BENCHMARK(BM_TreeBuild)->Arg(kLoose)->Arg(kPackage)->Iterations(5)->Unit(benchma
 // A writable copy of the fixture, removed afterwards: the package copied
 // whole, or the index copied with the bundles hard-linked (the writers never
 // change a bundle file in place; they write new ones and rename).
+// A fresh copy is 1.5 GB of dirty pages: the first timed fdatasync wrote them
+// all back (1.3 s in the first of five small-edit flushes), so they are
+// written back before timing starts.
+void SyncToDisk(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) std::fprintf(stderr, "could not sync %s\n", path.c_str());
+    if (fd >= 0) ::close(fd);
+}
+
 class WorkingCopy {
 public:
     explicit WorkingCopy(std::int64_t form) : folder_(settings.cache / (std::string("work-") + FormName(form))) {
@@ -274,6 +285,7 @@ public:
             std::filesystem::create_directories(folder_);
             path_ = folder_ / "Content.ggpk";
             std::filesystem::copy_file(archive.packagePath, path_);
+            SyncToDisk(path_);
             return;
         }
         const auto bundles = archive.indexPath.parent_path();
@@ -284,6 +296,7 @@ public:
         }
         path_ = folder_ / "Bundles2" / "_.index.bin";
         std::filesystem::copy_file(archive.indexPath, path_);
+        SyncToDisk(path_);
     }
     ~WorkingCopy() {
         std::error_code ec;
