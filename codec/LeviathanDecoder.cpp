@@ -5,6 +5,7 @@
 
 #include "codec/BitReader.h"
 #include "codec/EntropyDecoder.h"
+#include "codec/LzCommon.h"
 #include "codec/LzDecoders.h"
 
 namespace codec::detail {
@@ -188,43 +189,6 @@ bool ReadLzTable(std::span<const std::uint8_t> src, int mode, std::uint8_t* out,
                                    lens.pos, t.lengthCount, distances, lengths);
 }
 
-// Copies len bytes from dist back; 1 <= dist <= bytes before dst and room >= len
-// are checked by the caller. Wide copies only while their overshoot fits in room.
-inline void CopyMatch(std::uint8_t* dst, std::size_t dist, std::size_t len, std::size_t room) {
-    const std::uint8_t* src = dst - dist;
-    if (dist >= 16 && room >= len + 32) {
-        // Two 16-byte steps per turn; the second reads what the first wrote
-        // when dist < 32, so they stay in order.
-        std::uint8_t* stop = dst + len;
-        do {
-            std::memcpy(dst, src, 16);
-            std::memcpy(dst + 16, src + 16, 16);
-            dst += 32;
-            src += 32;
-        } while (dst < stop);
-        return;
-    }
-    if (dist >= 16 && room >= len + 16) {
-        std::uint8_t* stop = dst + len;
-        do {
-            std::memcpy(dst, src, 16);
-            dst += 16;
-            src += 16;
-        } while (dst < stop);
-        return;
-    }
-    if (dist >= 8 && room >= len + 8) {
-        std::uint8_t* stop = dst + len;
-        do {
-            std::memcpy(dst, src, 8);
-            dst += 8;
-            src += 8;
-        } while (dst < stop);
-        return;
-    }
-    for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
-}
-
 inline void CopyRaw(std::uint8_t* dst, std::size_t room, Stream& s, std::size_t len) {
     if (room >= len + 16 && std::size_t(s.readable - s.pos) >= len + 16) {
         const std::uint8_t* src = s.pos;
@@ -346,7 +310,7 @@ bool RunCommands(LzTable& t, std::uint8_t* stream, std::size_t offset, std::size
             len = std::size_t(t.lengths[--lenBack]) + 6;
         }
         if (len > end - pos) return false;
-        CopyMatch(stream + pos, dist, len, end - pos);
+        CopyMatch(stream + pos, stream + end, dist, len);
         pos += len;
     }
     if (nextDistance != t.distanceCount || lenFront != lenBack) return false;

@@ -87,10 +87,13 @@ inline void CopyMatch(std::uint8_t* dst, const std::uint8_t* end, std::size_t di
                       std::size_t len) {
     const std::uint8_t* src = dst - dist;
     const std::size_t room = std::size_t(end - dst);
-    if (dist >= 32 && room >= len + 32) {
+    if (dist >= 16 && room >= len + 32) {
+        // Two 16-byte steps per turn; the second reads what the first wrote
+        // when dist < 32, so they stay in order.
         std::uint8_t* stop = dst + len;
         do {
-            std::memcpy(dst, src, 32);
+            std::memcpy(dst, src, 16);
+            std::memcpy(dst + 16, src + 16, 16);
             dst += 32;
             src += 32;
         } while (dst < stop);
