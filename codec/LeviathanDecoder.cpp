@@ -205,21 +205,11 @@ inline void CopyRaw(std::uint8_t* dst, std::size_t room, Stream& s, std::size_t 
 }
 
 inline void AddDelta(std::uint8_t* dst, std::size_t room, Stream& s, std::size_t len, std::size_t dist) {
-    const std::uint8_t* lit = s.pos;
-    const std::uint8_t* back = dst - dist;
-    std::size_t i = 0;
-    if (dist >= 8 && room >= len + 8 && std::size_t(s.readable - s.pos) >= len + 8) {
-        constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
-        constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-        for (; i < len; i += 8) {
-            std::uint64_t x, y;
-            std::memcpy(&x, lit + i, 8);
-            std::memcpy(&y, back + i, 8);
-            const std::uint64_t sum = ((x & kLow) + (y & kLow)) ^ ((x ^ y) & kHigh);
-            std::memcpy(dst + i, &sum, 8);
-        }
+    if (std::size_t(s.readable - s.pos) >= len + 8) {
+        AddLiterals(dst, dst + room, s.pos, len, dist);
     } else {
-        for (; i < len; ++i) dst[i] = std::uint8_t(lit[i] + back[i]);
+        const std::uint8_t* back = dst - dist;
+        for (std::size_t i = 0; i < len; ++i) dst[i] = std::uint8_t(s.pos[i] + back[i]);
     }
     s.pos += len;
 }
