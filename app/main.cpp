@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/OodleCodec.h"
-#include "core/TwError.h"
+#include "core/bundles/OodleCodec.h"
+#include "core/base/TwError.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include <random>
 #include <string>
 
-#include "core/ArchiveSession.h"
-#include "core/ArchiveTree.h"
-#include "core/BundleIndex.h"
-#include "core/GgpkArchive.h"
+#include "core/session/ArchiveSession.h"
+#include "core/session/ArchiveTree.h"
+#include "core/index/BundleIndex.h"
+#include "core/package/GgpkArchive.h"
 #include "tests/support/GameArchiveFixture.h"
 
 using namespace VuVereZaz;

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/ArchiveTree.h"
+#include "core/session/ArchiveTree.h"
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/Files.h"
 #include "tests/support/ProcessMemory.h"

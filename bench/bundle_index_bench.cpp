@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "core/BundleIndex.h"
+#include "core/index/BundleIndex.h"
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/Files.h"
 #include "tests/support/ProcessMemory.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <random>
 
-#include "core/BundleIndex.h"
+#include "core/index/BundleIndex.h"
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/Files.h"
 #include "tests/support/ProcessMemory.h"

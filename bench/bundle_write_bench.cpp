@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/BundleIndex.h"
+#include "core/index/BundleIndex.h"
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/Files.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/GgpkArchive.h"
+#include "core/package/GgpkArchive.h"
 #include "tests/support/Files.h"
 #include "tests/support/GgpkBuilder.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/TwError.h"
+#include "core/base/TwError.h"
 
 namespace tw {
 

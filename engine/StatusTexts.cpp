@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "engine/TextFormat.h"
+#include "common/log/TextFormat.h"
 
 namespace tw {
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "core/CurlGlobal.h"
-#include "core/TwError.h"
+#include "core/base/CurlGlobal.h"
+#include "core/base/TwError.h"
 
 namespace tw {
 

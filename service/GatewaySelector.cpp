@@ -7,8 +7,8 @@
 #include <numeric>
 #include <system_error>
 
-#include "engine/MainLog.h"
-#include "engine/TextFormat.h"
+#include "common/log/MainLog.h"
+#include "common/log/TextFormat.h"
 #include "service/HttpClient.h"
 #include "service/Uri.h"
 

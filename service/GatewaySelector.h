@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/TwError.h"
+#include "core/base/TwError.h"
 #include "service/GatewayProbeHttp.h"
 
 namespace tw {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "core/TwError.h"
+#include "core/base/TwError.h"
 #include "service/Uri.h"
 
 namespace tw {

@@ -5,13 +5,13 @@
 #include <system_error>
 #include <thread>
 
-#include "core/TwError.h"
-#include "engine/MainLog.h"
-#include "engine/TextFormat.h"
+#include "core/base/TwError.h"
+#include "common/log/MainLog.h"
+#include "common/log/TextFormat.h"
 #include "service/ServiceBodies.h"
 #include "service/ServiceEndpoints.h"
 #include "service/ServicePlatforms.h"
-#include "service/StartWindow.h"
+#include "service/StartWindowClient.h"
 
 namespace tw {
 
@@ -215,13 +215,13 @@ PayloadGatewayPrewarm::Dependencies PayloadGatewayPrewarm::StartWindowDependenci
     public:
         int Get(const std::string& url, const HttpHeaders& headers, std::chrono::milliseconds timeLimit,
                 std::stop_token token, const std::function<bool(std::span<const std::uint8_t>)>& onBody) override {
-            CurlGatewayProbeHttp like({StartWindow::DirectPayloadHttp().Options().TrustedCaFile});
+            CurlGatewayProbeHttp like({StartWindowClient::DirectPayloadHttp().Options().TrustedCaFile});
             return like.Get(url, headers, timeLimit, token, onBody);
         }
     };
     Dependencies deps;
     deps.SendPayloadGatewayRequest = [](const std::string& key) {
-        return StartWindow::SendApiWithFallbackAsync(PayloadGatewaysEndpoint(key), &StartWindow::SendEmptyPostAsync);
+        return StartWindowClient::SendApiWithFallbackAsync(PayloadGatewaysEndpoint(key), &StartWindowClient::SendEmptyPostAsync);
     };
     deps.DirectPayloadHttp = std::make_shared<StartWindowProbeHttp>();
     return deps;

@@ -45,7 +45,7 @@ public:
         std::chrono::milliseconds ProbeTimeLimit = GatewaySelector::ProbeTimeLimit;
     };
 
-    // The gateway list from the shared service client (StartWindow), and
+    // The gateway list from the shared service client (StartWindowClient), and
     // probes with the direct-download client's trusted certificates.
     static Dependencies StartWindowDependencies();
 

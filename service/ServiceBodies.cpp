@@ -5,7 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "core/TwError.h"
+#include "core/base/TwError.h"
 
 namespace tw {
 namespace {

@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/TwError.h"
+#include "core/base/TwError.h"
 #include "service/HttpClient.h"
 #include "service/ServiceJson.h"
 #include "service/ServiceSettings.h"

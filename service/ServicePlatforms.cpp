@@ -1,6 +1,6 @@
 #include "service/ServicePlatforms.h"
 
-#include "core/TwError.h"
+#include "core/base/TwError.h"
 
 namespace tw {
 namespace {

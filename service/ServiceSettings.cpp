@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "core/DataFolder.h"
-#include "core/TwError.h"
+#include "core/base/DataFolder.h"
+#include "core/base/TwError.h"
 #include "service/Uri.h"
 
 namespace tw {

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "core/TwError.h"
+#include "core/base/TwError.h"
 
 namespace tw {
 namespace {

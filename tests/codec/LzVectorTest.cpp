@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "codec/Oodle.h"
-#include "core/Digest.h"
+#include "core/base/Digest.h"
 #include "tests/support/Files.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <map>
 
 #include "engine/ErrorMessages.h"
-#include "engine/MainWindow.h"
+#include "engine/MainWindowStatics.h"
 
-using tw::MainWindow;
+using MainWindow = tw::MainWindowStatics;
 using VuVereZaz::ErrorKind;
 using VuVereZaz::TwError;
 

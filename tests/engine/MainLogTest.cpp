@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/MainLog.h"
+#include "common/log/MainLog.h"
 #include "tests/engine/ScopedEnv.h"
 #include "tests/support/Files.h"
 
@@ -235,7 +235,7 @@ TEST(MainLogPlaceholders, NonAsciiFoldersMatchWithoutRegardToCase) {
     EXPECT_EQ(MainWindowLog::SanitizeTwCoreLogMessage("/HOME/JOS\xC3\x89/x"), "%USERPROFILE%/x");
 }
 
-#include "core/CoreLog.h"
+#include "core/base/CoreLog.h"
 
 TEST_F(LogFixture, ArchiveLibraryWarningsLandEscapedInTheLog) {
     MainWindowLog::ConnectArchiveLibraryWarnings();

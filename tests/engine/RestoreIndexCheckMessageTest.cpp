@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/OriginalIndexCheck.h"
+#include "core/patchserver/OriginalIndexCheck.h"
 #include "engine/ErrorMessages.h"
 #include "tests/support/Failures.h"
 

@@ -4,10 +4,10 @@
 #include <functional>
 #include <map>
 
-#include "engine/MainWindow.h"
+#include "engine/MainWindowStatics.h"
 
 using namespace std::chrono_literals;
-using tw::MainWindow;
+using MainWindow = tw::MainWindowStatics;
 using tw::OperationStatusKind;
 using tw::StatusText;
 using tw::WorkingStatusKind;

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "engine/TextFormat.h"
+#include "common/log/TextFormat.h"
 
 using namespace std::chrono_literals;
 

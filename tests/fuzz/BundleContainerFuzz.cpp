@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/BundleContainer.h"
-#include "core/TwError.h"
+#include "core/bundles/BundleContainer.h"
+#include "core/base/TwError.h"
 #include "tests/fuzz/ArchiveFuzzLimits.h"
 
 using namespace VuVereZaz;

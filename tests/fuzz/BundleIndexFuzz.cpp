@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/BundleIndex.h"
-#include "core/TwError.h"
+#include "core/index/BundleIndex.h"
+#include "core/base/TwError.h"
 #include "tests/fuzz/ArchiveFuzzLimits.h"
 
 using namespace VuVereZaz;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/BundleIndex.h"
-#include "core/GgpkArchive.h"
-#include "core/TwError.h"
+#include "core/index/BundleIndex.h"
+#include "core/package/GgpkArchive.h"
+#include "core/base/TwError.h"
 #include "tests/fuzz/ArchiveFuzzLimits.h"
 
 using namespace VuVereZaz;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/BundleContainer.h"
+#include "core/bundles/BundleContainer.h"
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/Files.h"
 #include "tests/support/GameArchiveFixture.h"

@@ -1,7 +1,7 @@
 // Base list, attempt order, endpoint re-basing, service paths and platform keys.
 #include <gtest/gtest.h>
 
-#include "core/TwError.h"
+#include "core/base/TwError.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceEndpoints.h"
 #include "service/ServicePlatforms.h"

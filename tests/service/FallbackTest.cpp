@@ -6,7 +6,7 @@
 #include "service/ServiceBodies.h"
 #include "service/ServiceEndpoints.h"
 #include "tests/service/ServiceTestUtil.h"
-#include "tests/service_support/ServiceTestSettings.h"
+#include "tests/support/service/ServiceTestSettings.h"
 
 namespace {
 

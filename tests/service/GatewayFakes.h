@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/TwError.h"
+#include "core/base/TwError.h"
 #include "service/GatewayProbeHttp.h"
 #include "service/GatewaySelector.h"
 

@@ -10,7 +10,7 @@
 #include "service/GatewayProbeHttp.h"
 #include "service/GatewaySelector.h"
 #include "tests/service/GatewayFakes.h"
-#include "tests/service_support/LoopbackService.h"
+#include "tests/support/service/LoopbackService.h"
 
 using namespace std::chrono_literals;
 using tw::GatewayProbeResult;

@@ -7,9 +7,9 @@
 
 #include "service/PayloadGatewayPrewarm.h"
 #include "service/ServiceEndpoints.h"
-#include "service/StartWindow.h"
+#include "service/StartWindowClient.h"
 #include "tests/service/GatewayFakes.h"
-#include "tests/service_support/LoopbackService.h"
+#include "tests/support/service/LoopbackService.h"
 #include "tests/support/Failures.h"
 
 using namespace std::chrono_literals;
@@ -274,7 +274,7 @@ TEST(PayloadGatewayPrewarmLoopback, TwoPrewarmsInsideTheWindowAskTheServiceOnce)
     tw::ServiceSettings settings;
     settings.PrimaryApiBaseUrl = hosts.BaseUrl(0);
     settings.TrustedCaFile = twtest::LoopbackService::CaFile().string();
-    tw::StartWindow::Configure(settings);
+    tw::StartWindowClient::Configure(settings);
 
     LogLines log;
     auto deps = PayloadGatewayPrewarm::StartWindowDependencies();

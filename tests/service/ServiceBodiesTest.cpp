@@ -1,7 +1,7 @@
 // Decoding and encoding of the service's JSON bodies.
 #include <gtest/gtest.h>
 
-#include "core/TwError.h"
+#include "core/base/TwError.h"
 #include "service/ServiceBodies.h"
 
 namespace {

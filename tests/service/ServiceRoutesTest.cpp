@@ -9,8 +9,8 @@
 #include "service/ServiceEndpoints.h"
 #include "service/ServicePlatforms.h"
 #include "tests/service/ServiceTestUtil.h"
-#include "tests/service_support/ServiceReplies.h"
-#include "tests/service_support/ServiceTestSettings.h"
+#include "tests/support/service/ServiceReplies.h"
+#include "tests/support/service/ServiceTestSettings.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "core/DataFolder.h"
+#include "core/base/DataFolder.h"
 #include "service/ServiceBodies.h"
-#include "service/StartWindow.h"
+#include "service/StartWindowClient.h"
 #include "tests/service/ServiceTestUtil.h"
-#include "tests/service_support/ServiceTestSettings.h"
+#include "tests/support/service/ServiceTestSettings.h"
 #include "tests/support/Files.h"
 
 namespace {
@@ -88,7 +88,7 @@ TEST(ServiceSettings, UnusableFilesFailNamingTheFileAndTheMember) {
 
 // The process-wide client reads the file in the data folder; this test
 // points the data folder at a temporary one for its own duration.
-TEST(StartWindow, ReadsTheSettingsFileOfTheDataFolderAndReportsAnUnusableOne) {
+TEST(StartWindowClient, ReadsTheSettingsFileOfTheDataFolderAndReportsAnUnusableOne) {
     twtest::TempDir dir;
     const char* previous = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = previous != nullptr ? previous : "";
@@ -99,25 +99,25 @@ TEST(StartWindow, ReadsTheSettingsFileOfTheDataFolderAndReportsAnUnusableOne) {
     service.Script(0, "GET", ManifestPath, {twtest::ScriptedReply::Json(Manifest)});
 
     // No file: no base, a clear failure.
-    tw::StartWindow::Reset();
-    EXPECT_EQ(FailureOf([] { tw::StartWindow::GetFromJsonApiWithFallbackAsync<tw::OptionsBody>(ManifestEndpoint); })
+    tw::StartWindowClient::Reset();
+    EXPECT_EQ(FailureOf([] { tw::StartWindowClient::GetFromJsonApiWithFallbackAsync<tw::OptionsBody>(ManifestEndpoint); })
                   .Message(),
               "API request failed.");
 
     WriteText(file, "{ not json");
-    tw::StartWindow::Reset();
+    tw::StartWindowClient::Reset();
     const auto broken =
-        FailureOf([] { tw::StartWindow::GetFromJsonApiWithFallbackAsync<tw::OptionsBody>(ManifestEndpoint); });
+        FailureOf([] { tw::StartWindowClient::GetFromJsonApiWithFallbackAsync<tw::OptionsBody>(ManifestEndpoint); });
     EXPECT_EQ(broken.Kind(), ErrorKind::InvalidData);
     EXPECT_NE(broken.Message().find(file.string()), std::string::npos) << broken.Message();
 
     WriteText(file, R"({"PrimaryApiBaseUrl":")" + service.BaseUrl(0) + R"(","TrustedCaFile":")" +
                         twtest::LoopbackService::CaFile().string() + "\"}");
-    tw::StartWindow::Reset();
-    EXPECT_EQ(tw::StartWindow::GetFromJsonApiWithFallbackAsync<tw::OptionsBody>(ManifestEndpoint).Version, "42");
-    EXPECT_EQ(tw::StartWindow::ApiBaseUris().size(), 1u);
+    tw::StartWindowClient::Reset();
+    EXPECT_EQ(tw::StartWindowClient::GetFromJsonApiWithFallbackAsync<tw::OptionsBody>(ManifestEndpoint).Version, "42");
+    EXPECT_EQ(tw::StartWindowClient::ApiBaseUris().size(), 1u);
 
-    tw::StartWindow::Reset();
+    tw::StartWindowClient::Reset();
     if (previous != nullptr) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
 }

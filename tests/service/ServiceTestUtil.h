@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TwError.h"
+#include "core/base/TwError.h"
 #include "service/ServiceClient.h"
 
 namespace servicetest {

@@ -7,8 +7,8 @@
 #include "service/ServiceBodies.h"
 #include "service/ServiceEndpoints.h"
 #include "tests/service/ServiceTestUtil.h"
-#include "tests/service_support/ServiceTestSettings.h"
-#include "tests/service_support/TestCertificates.h"
+#include "tests/support/service/ServiceTestSettings.h"
+#include "tests/support/service/TestCertificates.h"
 
 namespace {
 

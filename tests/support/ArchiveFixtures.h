@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/OodleCodec.h"
+#include "core/bundles/OodleCodec.h"
 #include "tests/support/BundleIndexBuilder.h"
 
 namespace twtest {

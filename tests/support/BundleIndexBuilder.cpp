@@ -5,9 +5,9 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "core/BundleContainer.h"
-#include "core/Hash.h"
-#include "core/TwError.h"
+#include "core/bundles/BundleContainer.h"
+#include "core/base/Hash.h"
+#include "core/base/TwError.h"
 #include "tests/support/Files.h"
 
 namespace twtest {

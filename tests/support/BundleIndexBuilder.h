@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/BundleSources.h"
-#include "core/OodleCodec.h"
+#include "core/bundles/BundleSources.h"
+#include "core/bundles/OodleCodec.h"
 
 namespace twtest {
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "core/BundleContainer.h"
-#include "core/BundleSources.h"
+#include "core/bundles/BundleContainer.h"
+#include "core/bundles/BundleSources.h"
 #include "tests/support/GgpkBuilder.h"
 
 namespace fs = std::filesystem;

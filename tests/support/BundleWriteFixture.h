@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/BundleIndex.h"
-#include "core/GgpkArchive.h"
+#include "core/index/BundleIndex.h"
+#include "core/package/GgpkArchive.h"
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/Files.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/TwError.h"
+#include "core/base/TwError.h"
 
 namespace twtest {
 

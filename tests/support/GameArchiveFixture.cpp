@@ -14,12 +14,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/BundleContainer.h"
-#include "core/BundleIndex.h"
-#include "core/BundleSources.h"
-#include "core/ByteWriter.h"
-#include "core/Digest.h"
-#include "core/GgpkArchive.h"
+#include "core/bundles/BundleContainer.h"
+#include "core/index/BundleIndex.h"
+#include "core/bundles/BundleSources.h"
+#include "core/base/ByteWriter.h"
+#include "core/base/Digest.h"
+#include "core/package/GgpkArchive.h"
 #include "tests/support/Files.h"
 
 namespace twtest {

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/OodleCodec.h"
+#include "core/bundles/OodleCodec.h"
 #include "tests/support/SyntheticGameFiles.h"
 
 namespace twtest {

@@ -4,10 +4,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "core/ByteWriter.h"
-#include "core/Digest.h"
-#include "core/GgpkArchive.h"
-#include "core/InvariantText.h"
+#include "core/base/ByteWriter.h"
+#include "core/base/Digest.h"
+#include "core/package/GgpkArchive.h"
+#include "core/base/InvariantText.h"
 #include "tests/support/Files.h"
 
 namespace twtest {
