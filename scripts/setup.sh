@@ -27,7 +27,7 @@ tw_install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 }
 
-tw_jobs() { nproc 2>/dev/null || echo 4; }
+tw_jobs() { echo "${TW_JOBS:-$(nproc 2>/dev/null || echo 4)}"; }
 
 # The independent Oodle decoder the codec tests check our encoder with. Needs
 # node and npm; without them those tests are skipped.
