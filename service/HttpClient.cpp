@@ -38,6 +38,9 @@ struct Transfer {
     CURL* easy = nullptr;
     HttpResponse response;
     std::size_t maxBytes = 0;
+    std::size_t received = 0;
+    const std::function<void(std::span<const std::uint8_t>)>* sink = nullptr;
+    std::exception_ptr sinkFailure;
     bool tooLarge = false;
     bool headersDone = false;
 };
@@ -45,11 +48,25 @@ struct Transfer {
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t n = size * count;
-    if (t->response.Body.size() + n > t->maxBytes) {
+    if (n > t->maxBytes - t->received) {
         t->tooLarge = true;
         return 0;  // makes libcurl stop with a write error
     }
-    t->response.Body.insert(t->response.Body.end(), data, data + n);
+    t->received += n;
+    if (t->sink == nullptr) {
+        t->response.Body.insert(t->response.Body.end(), data, data + n);
+        return n;
+    }
+    long status = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) return n;
+    try {
+        (*t->sink)(std::span(reinterpret_cast<const std::uint8_t*>(data), n));
+    } catch (...) {
+        // Nothing may be thrown through libcurl: the failure waits for Send.
+        t->sinkFailure = std::current_exception();
+        return 0;
+    }
     return n;
 }
 
@@ -298,6 +315,7 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
     Transfer transfer;
     transfer.easy = easy;
     transfer.maxBytes = request.MaxReplyBytes != 0 ? request.MaxReplyBytes : options.MaxReplyBytes;
+    if (request.BodySink) transfer.sink = &request.BodySink;
     std::array<char, CURL_ERROR_SIZE> errorText{};
     // Plain http only for a request that starts on it; an https request
     // never follows a redirect down to http.
@@ -318,9 +336,11 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
     transfer.response.StatusCode = static_cast<int>(code);
     transfer.response.Url = effectiveUrl != nullptr ? effectiveUrl : request.Url;
     std::optional<TwError> failure;
-    if (!outcome.cancelled && !outcome.timedOut && outcome.result != CURLE_OK)
+    if (!outcome.cancelled && !outcome.timedOut && outcome.result != CURLE_OK && !transfer.sinkFailure)
         failure = TransferFailure(easy, outcome.result, errorText.data(), transfer, shown, protocols);
     impl_->Release(std::move(slot));
+
+    if (transfer.sinkFailure) std::rethrow_exception(transfer.sinkFailure);
 
     if (outcome.cancelled) VuVereZaz::Throw(ErrorKind::Cancelled, "The operation was canceled.");
     if (outcome.timedOut) {

@@ -77,6 +77,11 @@ TEST(Digest, KnownVectors) {
     h.Update(Span("a"));
     h.Update(Span("bc"));
     EXPECT_EQ(ToHex(h.Final()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    VuVereZaz::Md5Hasher m;
+    m.Update(Span("ab"));
+    m.Update(Span(""));
+    m.Update(Span("c"));
+    EXPECT_EQ(ToHex(m.Final()), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(Hash, PathHashesFollowTheIndexRules) {
