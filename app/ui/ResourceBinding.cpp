@@ -56,4 +56,11 @@ void ResourceBinding::BindStyle(QWidget* target, const QString& property, std::s
     });
 }
 
+void ResourceBinding::SetStyle(QWidget* target, const QString& property, const QString& value) {
+    QVariantMap properties = target->property(kOwnStyleProperty).toMap();
+    properties[property] = value;
+    target->setProperty(kOwnStyleProperty, properties);
+    ComposeOwnStyle(target);
+}
+
 }  // namespace tw

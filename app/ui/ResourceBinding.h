@@ -31,6 +31,9 @@ public:
     // over every application style, as a value set on the element should.
     static void BindStyle(QWidget* target, const QString& property, std::string_view key);
 
+    // A fixed style-sheet property of the widget itself, kept beside its bound ones.
+    static void SetStyle(QWidget* target, const QString& property, const QString& value);
+
     const std::string& Key() const { return key_; }
     void Reapply();
 
