@@ -1,112 +1,153 @@
-// The engine's apply-run steps on apply-sized inputs. Decode: 12 option
-// payloads holding 80,000 synthetic game files (about 200 MB decoded), built
-// once into TW_BENCH_CACHE_DIR, decoded on one core with a protected-skill
-// sized ignore list. Peak memory is reported over the memory in use after
-// the payloads are loaded.
+// The engine over the game-scale synthetic archive (see README.md), both
+// forms, with the main window replaced by a pumped queue and a fake view.
+//
+//   BM_OpenToLoaded: OpenGGPK with a file until the session is installed,
+//     the window shows the loaded status and the tree preload is done.
+//     Goals: session under 1 s, tree under 1.5 s from the call.
+//   BM_DeferredReopen: the reopen after a restore, with the last full index
+//     as path source. Goal: no slower than a full load in the same run.
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
-#include "core/bundles/OodleCodec.h"
-#include "engine/OptionPayloadDecoding.h"
-#include "tests/support/BundleIndexBuilder.h"
-#include "tests/support/Files.h"
-#include "tests/support/OptionPayloadBuilder.h"
-#include "tests/support/ProcessMemory.h"
-#include "tests/support/SyntheticGameFiles.h"
-
-namespace fs = std::filesystem;
-using VuVereZaz::OodleCodec;
+#include "engine/MainWindowEngine.h"
+#include "tests/support/GameArchiveFixture.h"
+#include "tests/support/engine/EngineHarness.h"
 
 namespace {
 
-constexpr int kPayloads = 12;
-constexpr int kFiles = 80'000;
+struct Settings {
+    twtest::SyntheticGameShape shape;
+    std::filesystem::path cache = TW_BENCH_CACHE_DIR;
+    int threads = 0;
+} settings;
 
-fs::path DecodeFixture() { return fs::path(TW_BENCH_CACHE_DIR) / "engine_decode"; }
+using Clock = std::chrono::steady_clock;
 
-std::string PayloadName(int k) { return "Option" + std::to_string(k); }
-
-void EnsureDecodeFixture(const OodleCodec& codec) {
-    const auto folder = DecodeFixture();
-    if (fs::exists(folder / "done")) return;
-    std::printf("generating %d payloads in %s ...\n", kPayloads, folder.c_str());
-    std::fflush(stdout);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const auto files = twtest::GenerateGameFiles({7, kFiles, 1000});
-    std::vector<twtest::OptionPayloadBuilder> builders(kPayloads);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        auto content = twtest::SyntheticContent(7, files[i]);
-        auto& builder = builders[i % kPayloads];
-        if (i % 2 == 0)
-            builder.AddHash(twtest::BundleIndexBuilder::HashOf(files[i].path, twtest::PathHashAlgorithm::Murmur64A),
-                            std::move(content));
-        else
-            builder.AddPath(files[i].path, std::move(content));
-    }
-    for (int k = 0; k < kPayloads; ++k) twtest::WriteFile(folder / PayloadName(k), builders[std::size_t(k)].Build(codec));
-    std::ofstream(folder / "done") << "ok\n";
+const twtest::GameArchive& Archive() {
+    static const twtest::GameArchive archive = [] {
+        auto codec = VuVereZaz::OodleCodec::CreateStatic();
+        auto a = twtest::EnsureCachedGameArchive(settings.cache, settings.shape, *codec, settings.threads);
+        std::printf("fixture %s: %d files, %d bundles\n", a.folder.string().c_str(), a.shape.fileCount,
+                    a.shape.bundleCount);
+        std::fflush(stdout);
+        return a;
+    }();
+    return archive;
 }
 
-long CurrentRssKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
+enum Form : int { kLoose = 0, kPackage = 1 };
+
+std::string ArchivePath(std::int64_t form) {
+    return (form == kPackage ? Archive().packagePath : Archive().indexPath).string();
 }
 
-void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void BenchDecode() {
-    auto codec = OodleCodec::CreateStatic();
-    EnsureDecodeFixture(*codec);
-    tw::OptionPayloads payloads;
-    tw::ApplyRunInputs inputs;
-    tw::ApplyRunState state;
-    std::size_t payloadBytes = 0;
-    for (int k = 0; k < kPayloads; ++k) {
-        auto bytes = twtest::ReadFile(DecodeFixture() / PayloadName(k));
-        payloadBytes += bytes.size();
-        payloads[PayloadName(k)] = std::move(bytes);
-        inputs.options.Options[PayloadName(k)] = "00";
-        state.serverSelectedOptions.push_back(PayloadName(k));
-    }
-    // As many fragments as the protected skills bring, none of them matching.
-    std::set<std::string> ignore;
-    for (int i = 0; i < 579; ++i) ignore.insert("metadata/effects/spells/skill_" + std::to_string(i) + "/");
-    inputs.SetIgnore(std::move(ignore));
+bool TreePreloaded(const twtest::EngineHarness& h) {
+    return !h.LogMessagesStartingWith("Open phase | preload editor tree=").empty();
+}
 
-    {
-        tw::DecodedOptionPayload scratch;
-        const auto t0 = std::chrono::steady_clock::now();
-        for (const auto& [id, bytes] : payloads) tw::DecompressOptionPayload(bytes, *codec, scratch);
-        std::printf("decompression alone=%.3fs\n",
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+// One load from the call; the times at which each step was seen.
+struct LoadTimes {
+    double sessionMs = 0, loadedMs = 0, treeMs = 0;
+};
+
+LoadTimes LoadOnce(twtest::EngineHarness& h, const std::string& path) {
+    LoadTimes times;
+    const auto start = Clock::now();
+    if (!h.engine->OpenGGPK(0, std::vector<std::string>{path})) throw std::runtime_error("OpenGGPK refused");
+    const auto task = h.engine->ArchiveLoadTask();
+    bool session = false, loaded = false;
+    h.ui.PumpUntil(
+        [&] {
+            const auto now = Clock::now();
+            if (!session && h.engine->Session()) {
+                session = true;
+                times.sessionMs = Ms(now - start);
+            }
+            if (!loaded && h.view.status.starts_with("Loaded in")) {
+                loaded = true;
+                times.loadedMs = Ms(now - start);
+            }
+            if (loaded && TreePreloaded(h)) {
+                times.treeMs = Ms(now - start);
+                return true;
+            }
+            return false;
+        },
+        std::chrono::minutes(2));
+    if (!task.get() || times.treeMs == 0) throw std::runtime_error("the load did not finish");
+    return times;
+}
+
+void BM_OpenToLoaded(benchmark::State& state) {
+    const std::string path = ArchivePath(state.range(0));
+    LoadTimes sum;
+    for (auto _ : state) {
+        twtest::EngineHarness h;
+        const auto times = LoadOnce(h, path);
+        state.SetIterationTime(times.treeMs / 1000);
+        sum.sessionMs += times.sessionMs;
+        sum.loadedMs += times.loadedMs;
+        sum.treeMs += times.treeMs;
     }
-    ResetPeakRss();
-    const long before = CurrentRssKiB();
-    const auto start = std::chrono::steady_clock::now();
-    tw::DecodeOptionPayloadsAsync(state, inputs, [&](const std::vector<std::string>&, std::stop_token) {
-        return std::move(payloads);
-    });
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::size_t decoded = 0;
-    for (const auto& [hash, bytes] : state.pendingBundleReplacementsByHash) decoded += bytes.size();
-    for (const auto& entry : state.customBundleAdditionsByPath) decoded += entry.bytes.size();
-    std::printf("decode payloads=%d compressedMB=%.1f entries=%d decodedMB=%.1f time=%.3fs "
-                "peakOverStart=%.1f MB (payloads %.1f MB, entries kept %.1f MB)\n",
-                state.optionCount, double(payloadBytes) / 1e6, state.decodedReplacementOperations,
-                double(decoded) / 1e6, seconds, double(twtest::PeakRssKiB() - before) / 1024.0,
-                double(payloadBytes) / 1e6, double(decoded) / 1e6);
+    const double n = double(state.iterations());
+    state.counters["session ms"] = sum.sessionMs / n;
+    state.counters["loaded ms"] = sum.loadedMs / n;
+    state.counters["tree ms"] = sum.treeMs / n;
+}
+BENCHMARK(BM_OpenToLoaded)->Arg(kLoose)->Arg(kPackage)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DeferredReopen(benchmark::State& state) {
+    const std::string path = ArchivePath(state.range(0));
+    double reopenMs = 0, fullMs = 0;
+    for (auto _ : state) {
+        twtest::EngineHarness h;
+        fullMs += LoadOnce(h, path).sessionMs;
+        const auto source = h.engine->LastFullPathSource();
+        h.engine->DisposeSession();
+        const auto start = Clock::now();
+        h.engine->StartDeferredRestoreReload(path, source);
+        if (!h.ui.PumpUntilReady(h.engine->DeferredRestoreReloadTask(), std::chrono::minutes(2)))
+            throw std::runtime_error("the reopen failed");
+        const double ms = Ms(Clock::now() - start);
+        state.SetIterationTime(ms / 1000);
+        reopenMs += ms;
+    }
+    const double n = double(state.iterations());
+    state.counters["reopen ms"] = reopenMs / n;
+    state.counters["full load ms"] = fullMs / n;
+}
+BENCHMARK(BM_DeferredReopen)->Arg(kLoose)->Arg(kPackage)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+bool TakeFlag(std::string_view arg, std::string_view name, std::string& value) {
+    if (arg.substr(0, name.size()) != name) return false;
+    value = std::string(arg.substr(name.size()));
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string only = argc > 1 ? argv[1] : "";
-    if (only.empty() || only == "decode") BenchDecode();
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        std::string value;
+        if (TakeFlag(argv[i], "--fixture_files=", value)) settings.shape.fileCount = std::stoi(value);
+        else if (TakeFlag(argv[i], "--fixture_bundles=", value)) settings.shape.bundleCount = std::stoi(value);
+        else if (TakeFlag(argv[i], "--fixture_cache=", value)) settings.cache = value;
+        else if (TakeFlag(argv[i], "--fixture_threads=", value)) settings.threads = std::stoi(value);
+        else rest.push_back(argv[i]);
+    }
+    int count = int(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
+    Archive();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     return 0;
 }
