@@ -241,6 +241,48 @@ bool ColorModsApplyService::TryInsertVariantLineInBlock(QStringList& lines, qsiz
     return true;
 }
 
+bool ColorModsApplyService::TryChooseDescriptionBlock(const QStringList& lines, const QString& selectedLine,
+                                                      const QString& statId, const QString& variantKey,
+                                                      const TextExtractor& extractQuotedText,
+                                                      const TextExtractor& extractCleanModText, ChosenBlock& chosen) {
+    const bool hasStatId = !IsBlank(statId);
+    const bool hasVariantKey = !IsBlank(variantKey);
+    qsizetype start = 0;
+    while (start < lines.size() && !IsDescriptionLine(lines[start])) ++start;
+    while (start < lines.size()) {
+        qsizetype end = start + 1;
+        while (end < lines.size() && !IsDescriptionLine(lines[end])) ++end;
+        QString matchedKey;
+        if (hasStatId) {
+            if (GetBlockStatId(lines, start, end) == statId) {
+                if (hasVariantKey) {
+                    chosen.TargetKey = variantKey;
+                } else if (TryMatchSelectedLineInBlock(lines, start, end, selectedLine, extractQuotedText,
+                                                       extractCleanModText, matchedKey)) {
+                    chosen.TargetKey = matchedKey;
+                } else {
+                    chosen.TargetKey = EmptyText();
+                }
+                chosen.Start = start;
+                chosen.End = end;
+                return true;
+            }
+        } else if (TryMatchSelectedLineInBlock(lines, start, end, selectedLine, extractQuotedText, extractCleanModText,
+                                               matchedKey)) {
+            chosen.TargetKey = matchedKey;
+            chosen.Start = start;
+            chosen.End = end;
+            return true;
+        }
+        start = end;
+    }
+    return false;
+}
+
+bool ColorModsApplyService::IsTargetLine(QStringView line, const QString& targetKey) {
+    return IsDescriptionTextLine(line) && (targetKey.isEmpty() || GetDescriptionVariantKey(line) == targetKey);
+}
+
 bool ColorModsApplyService::TryApplyRgbToDescriptionBlock(QStringList& lines, const QString& selectedLine,
                                                           const QString& statId, const QString& variantKey,
                                                           std::int32_t red, std::int32_t green, std::int32_t blue,
@@ -248,56 +290,42 @@ bool ColorModsApplyService::TryApplyRgbToDescriptionBlock(QStringList& lines, co
                                                           const TextExtractor& extractCleanModText) {
     if (IsBlank(selectedLine)) return false;
     MarkAside mark(lines);
-    const bool hasStatId = !IsBlank(statId);
-    const bool hasVariantKey = !IsBlank(variantKey);
-
-    qsizetype blockStart = -1;
-    qsizetype blockEnd = -1;
-    QString targetKey;
-    qsizetype start = 0;
-    while (start < lines.size() && !IsDescriptionLine(lines[start])) ++start;
-    while (start < lines.size()) {
-        qsizetype end = start + 1;
-        while (end < lines.size() && !IsDescriptionLine(lines[end])) ++end;
-        if (hasStatId) {
-            if (GetBlockStatId(lines, start, end) == statId) {
-                QString matchedKey;
-                if (hasVariantKey) {
-                    targetKey = variantKey;
-                } else if (TryMatchSelectedLineInBlock(lines, start, end, selectedLine, extractQuotedText,
-                                                       extractCleanModText, matchedKey)) {
-                    targetKey = matchedKey;
-                } else {
-                    targetKey = EmptyText();
-                }
-                blockStart = start;
-                blockEnd = end;
-                break;
-            }
-        } else {
-            QString matchedKey;
-            if (TryMatchSelectedLineInBlock(lines, start, end, selectedLine, extractQuotedText, extractCleanModText,
-                                            matchedKey)) {
-                targetKey = matchedKey;
-                blockStart = start;
-                blockEnd = end;
-                break;
-            }
-        }
-        start = end;
+    ChosenBlock block;
+    if (!TryChooseDescriptionBlock(lines, selectedLine, statId, variantKey, extractQuotedText, extractCleanModText,
+                                   block)) {
+        return false;
     }
-    if (blockStart < 0) return false;
-
     bool replaced = false;
-    for (qsizetype i = blockStart; i < blockEnd; ++i) {
-        if (!IsDescriptionTextLine(lines[i])) continue;
-        if (!targetKey.isEmpty() && GetDescriptionVariantKey(lines[i]) != targetKey) continue;
+    for (qsizetype i = block.Start; i < block.End; ++i) {
+        if (!IsTargetLine(lines[i], block.TargetKey)) continue;
         lines[i] = ApplyRgbFormatting(lines[i], red, green, blue);
         replaced = true;
     }
     if (replaced) return true;
-    return TryInsertVariantLineInBlock(lines, blockStart, blockEnd, selectedLine, targetKey, red, green, blue,
+    return TryInsertVariantLineInBlock(lines, block.Start, block.End, selectedLine, block.TargetKey, red, green, blue,
                                        extractQuotedText, extractCleanModText);
+}
+
+bool ColorModsApplyService::TryRemoveRgbFromDescriptionBlock(QStringList& lines, const QString& selectedLine,
+                                                             const QString& statId, const QString& variantKey,
+                                                             const TextExtractor& extractQuotedText,
+                                                             const TextExtractor& extractCleanModText) {
+    if (IsBlank(selectedLine)) return false;
+    MarkAside mark(lines);
+    ChosenBlock block;
+    if (!TryChooseDescriptionBlock(lines, selectedLine, statId, variantKey, extractQuotedText, extractCleanModText,
+                                   block)) {
+        return false;
+    }
+    bool changed = false;
+    for (qsizetype i = block.Start; i < block.End; ++i) {
+        if (!IsTargetLine(lines[i], block.TargetKey)) continue;
+        QString plain = RemoveRgbFormatting(lines[i]);
+        if (plain == lines[i]) continue;
+        lines[i] = std::move(plain);
+        changed = true;
+    }
+    return changed;
 }
 
 }  // namespace tw

@@ -49,6 +49,26 @@ public:
                                               std::int32_t blue, const TextExtractor& extractQuotedText,
                                               const TextExtractor& extractCleanModText);
 
+    // Un-colours the lines the same entry would colour (the same block and
+    // key, every language section). True when a line changed.
+    static bool TryRemoveRgbFromDescriptionBlock(QStringList& lines, const QString& selectedLine,
+                                                 const QString& statId, const QString& variantKey,
+                                                 const TextExtractor& extractQuotedText,
+                                                 const TextExtractor& extractCleanModText);
+
+    // The block an entry names, and the key of its lines: the first block
+    // carrying the stat id, or without one the first block with a matching line.
+    struct ChosenBlock {
+        qsizetype Start = -1;
+        qsizetype End = -1;
+        QString TargetKey;  // empty: every description text line of the block
+    };
+    static bool TryChooseDescriptionBlock(const QStringList& lines, const QString& selectedLine,
+                                          const QString& statId, const QString& variantKey,
+                                          const TextExtractor& extractQuotedText,
+                                          const TextExtractor& extractCleanModText, ChosenBlock& chosen);
+    static bool IsTargetLine(QStringView line, const QString& targetKey);
+
     // The block helpers; start is a description line, end the next one (or
     // the line count).
     static bool IsDescriptionLine(QStringView line) noexcept;
