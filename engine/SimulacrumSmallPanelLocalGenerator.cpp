@@ -2,7 +2,7 @@
 
 #include "core/base/InvariantText.h"
 #include "core/index/BundleIndex.h"
-#include "engine/Utf16Bom.h"
+#include "common/gametext/Utf16Bom.h"
 
 namespace tw {
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace tw {
@@ -15,5 +16,8 @@ std::vector<std::uint8_t> EncodeUtf16Bom(const QString& text);
 
 // EncodeUtf16Bom of the text with every CR LF turned into LF: whole new files.
 std::vector<std::uint8_t> BuildUtf16Bom(const QString& text);
+std::vector<std::uint8_t> BuildUtf16Bom(std::u16string_view text);
+// The same for UTF-8 text.
+std::vector<std::uint8_t> BuildUtf16Bom(std::string_view utf8);
 
 }  // namespace tw

@@ -4,7 +4,7 @@
 #include "core/bundles/OodleCodec.h"
 #include "core/index/BundleIndex.h"
 #include "engine/SimulacrumSmallPanelLocalGenerator.h"
-#include "engine/Utf16Bom.h"
+#include "common/gametext/Utf16Bom.h"
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/Files.h"
 
