@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "beasts/BeastSettings.h"
+#include "beasts/BeastTargetAppearanceMap.h"
 #include "common/strings/OrdinalIgnoreCase.h"
 
 namespace tw {
@@ -69,6 +70,20 @@ public:
     // The catalogue in catalogue order, then the normalised custom beasts.
     static std::vector<BeastDefinition> BuildDefinitions(const BeastSettings& settings);
     static bool IsActiveTier(std::optional<BeastTier> tier);
+
+    // Tier rules. Each normalises the parts of the settings it reads, so the
+    // settings need not have been normalised. A position is the 0-based place
+    // in the normalised ranking, enabled or not.
+    static BeastTier GetTierForRank(int position);
+    static BeastTier GetBeastTier(const BeastSettings& settings, const QString& beastId, int position);
+    static std::int32_t GetBeastIcon(const BeastSettings& settings, const BeastDefinition& definition, int position);
+    // 201 for a tier value outside the enumeration.
+    static std::int32_t GetTierIcon(const BeastSettings& settings, BeastTier tier);
+    // The default Red colour for a tier value outside the enumeration.
+    static BeastRgbColor GetTierColor(const BeastSettings& settings, BeastTier tier);
+    static std::vector<BeastRank> BuildRankedBeasts(const BeastSettings& settings);
+    // Every target path of every enabled beast, in ranking order.
+    static BeastTargetAppearanceMap BuildTargetAppearances(const BeastSettings& settings);
 
 private:
     static QString NormalizeCustomBeastId(const QString& id);
