@@ -2,9 +2,15 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "beasts/BeastSettings.h"
+
+// Readable failure messages for texts.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace tw::beasttest {
 
