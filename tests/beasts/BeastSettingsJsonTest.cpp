@@ -8,29 +8,12 @@
 #include "beasts/BeastJsonContext.h"
 #include "beasts/BeastsLocalGenerator.h"
 #include "core/base/TwError.h"
+#include "tests/beasts/BeastTestRecords.h"
 
 namespace tw {
 namespace {
 
-BeastAppearanceOverride Override(QString id, std::optional<BeastTier> tier = std::nullopt,
-                                 std::optional<std::int32_t> icon = std::nullopt, bool noColor = false) {
-    BeastAppearanceOverride o;
-    o.BeastId = std::move(id);
-    o.Tier = tier;
-    o.Icon = icon;
-    o.NoColor = noColor;
-    return o;
-}
-
-CustomBeastDefinition Custom(QString id, std::optional<QString> name = std::nullopt,
-                             std::optional<std::vector<QString>> paths = std::nullopt, bool enabled = true) {
-    CustomBeastDefinition c;
-    c.Id = std::move(id);
-    c.DisplayName = std::move(name);
-    c.TargetPaths = std::move(paths);
-    c.Enabled = enabled;
-    return c;
-}
+using namespace beasttest;
 
 BeastColorSettings RedOnly(BeastRgbColor color) {
     BeastColorSettings colors;

@@ -138,9 +138,13 @@ Bytes NumberedAtlasDds(int rows, const std::function<int(int, int)>& numberOf) {
         for (int column = 0; column < kColumns; ++column) {
             const int number = numberOf(row, column);
             const auto shade = static_cast<std::uint8_t>(40 + (number * 37) % 120);
-            for (int y = 1; y < kCell - 1; ++y)
-                for (int x = 1; x < kCell - 1; ++x)
-                    set(column * kCell + x, row * kCell + y, shade, static_cast<std::uint8_t>(80 + (number * 53) % 100), 60);
+            // A dark one-pixel frame shows the grid.
+            for (int y = 0; y < kCell; ++y)
+                for (int x = 0; x < kCell; ++x) {
+                    const bool frame = x == 0 || y == 0 || x == kCell - 1 || y == kCell - 1;
+                    if (frame) set(column * kCell + x, row * kCell + y, 30, 30, 30);
+                    else set(column * kCell + x, row * kCell + y, shade, static_cast<std::uint8_t>(80 + (number * 53) % 100), 60);
+                }
             if (number <= 0) continue;
             const std::string text = std::to_string(number);
             const int textWidth = static_cast<int>(text.size()) * 4 * kScale - kScale;
