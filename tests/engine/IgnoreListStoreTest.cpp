@@ -9,7 +9,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/TwError.h"
 #include "engine/IgnoreListStore.h"
-#include "tests/engine/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Files.h"
 
 using tw::IgnoreListStore;
@@ -75,7 +75,7 @@ protected:
     fs::path Data() const { return dir_.Path() / "Tarnwick1"; }
 
     twtest::TempDir dir_;
-    ScopedEnv env_;
+    twtest::ScopedEnv env_;
 };
 
 }  // namespace

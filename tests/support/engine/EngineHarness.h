@@ -20,7 +20,7 @@
 #include "core/base/TwError.h"
 #include "engine/MainWindowEngine.h"
 #include "engine/OperationStatusDisplay.h"
-#include "tests/engine/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Files.h"
 #include "tests/support/engine/FakeMainWindowView.h"
 #include "tests/support/engine/QueueDispatcher.h"
@@ -69,7 +69,7 @@ public:
     ~EngineHarness();
 
     TempDir root;
-    ScopedEnv env;
+    twtest::ScopedEnv env;
     QueueDispatcher ui;
     FakeMainWindowView view;
     tw::OperationStatusDisplay status{view};
