@@ -83,6 +83,12 @@ ScriptedReply ScriptedReply::Binary(std::string bytes) {
     return reply;
 }
 
+ScriptedReply ScriptedReply::Shared(std::shared_ptr<const std::string> bytes) {
+    ScriptedReply reply = Binary({});
+    reply.SharedBody = std::move(bytes);
+    return reply;
+}
+
 ScriptedReply ScriptedReply::WithStatus(int status) {
     ScriptedReply reply;
     reply.Status = status;
@@ -202,7 +208,10 @@ struct LoopbackService::Host {
         if (reply.Encoding == ReplyEncoding::Gzip) res.set_header("Content-Encoding", "gzip");
         if (reply.Encoding == ReplyEncoding::Deflate) res.set_header("Content-Encoding", "deflate");
         if (reply.Encoding == ReplyEncoding::Brotli) res.set_header("Content-Encoding", "br");
-        auto bytes = std::make_shared<std::string>(EncodeBody(reply.Body, reply.Encoding));
+        auto bytes = reply.SharedBody && reply.Encoding == ReplyEncoding::Identity
+                         ? reply.SharedBody
+                         : std::make_shared<const std::string>(
+                               EncodeBody(reply.SharedBody ? *reply.SharedBody : reply.Body, reply.Encoding));
         if (bytes->empty()) return;
         const bool cut = reply.Fault == ScriptedReply::FaultKind::CutShort;
         // A content provider keeps the library from compressing the body itself.
