@@ -38,6 +38,17 @@ struct ServiceSettings {
     // store; empty means the system's store.
     std::string TrustedCaFile;
 
+    // Self-update: whether the start asks the service for a newer build, the
+    // download mirrors (absolute https URLs ending in "/downloads/", in the
+    // order tried before the probe), the limit of the digest request and of
+    // one whole download, and the library files refreshed beside the
+    // executable after a verified download (plain file names).
+    bool EnableSelfUpdate = true;
+    std::vector<std::string> FastClientDownloadBaseUrls;
+    Milliseconds UpdateHashRequestTimeout{8'000};
+    Milliseconds UpdateDownloadTimeout{45'000};
+    std::vector<std::string> UpdateSidecars;
+
     // Settings from a file: a missing file gives the defaults; a file that is
     // not valid JSON, holds a member of the wrong type or a base that is not
     // an absolute https URL fails with InvalidData naming the file.
