@@ -8,7 +8,7 @@
 
 #include "core/patchserver/PatchCdnClient.h"
 #include "core/base/TwError.h"
-#include "tests/core/patchserver/PatchServerLoopback.h"
+#include "tests/support/service/PatchServerLoopback.h"
 
 using namespace VuVereZaz;
 using namespace std::chrono_literals;
