@@ -26,7 +26,9 @@
 #include "core/index/BundleIndex.h"
 #include "core/session/ArchiveSession.h"
 #include "core/session/ArchiveTree.h"
+#include "engine/ApplyRunState.h"
 #include "engine/BackgroundTasks.h"
+#include "engine/LocalGenerators.h"
 #include "engine/MainWindowStatics.h"
 #include "engine/MainWindowView.h"
 #include "engine/OperationStatusDisplay.h"
@@ -36,6 +38,7 @@
 namespace tw {
 
 class PayloadGatewayPrewarm;
+class ServiceClient;
 
 // One session open as the engine asks for it.
 struct SessionOpenRequest {
@@ -54,6 +57,27 @@ struct MainWindowEngineDependencies {
     // VuZuviRireZorariv::OpenAsync with the linked codec and path parsing on,
     // unless a test puts its own.
     SessionOpener OpenSession;
+    // The apply run's generators; stand-ins that put nothing when absent.
+    std::shared_ptr<IMinimapIconsLocalGenerator> MinimapIcons;
+    std::shared_ptr<IBeastsLocalGenerator> Beasts;
+    // The clock of the progress throttle; the steady clock when absent.
+    std::function<std::chrono::steady_clock::time_point()> Now;
+    // The service client of the runs; the shared start-window client when absent.
+    std::shared_ptr<ServiceClient> Service;
+};
+
+// A progress sink that calls its one handler at once, on the reporting thread.
+template <class T>
+class InlineProgress {
+public:
+    explicit InlineProgress(std::function<void(const T&)> handler) : handler_(std::move(handler)) {}
+    void Report(const T& value) const { handler_(value); }
+    std::function<void(const T&)> Sink() const {
+        return [handler = handler_](const T& value) { handler(value); };
+    }
+
+private:
+    std::function<void(const T&)> handler_;
 };
 
 class MainWindowEngine : public MainWindowStatics {
@@ -140,6 +164,34 @@ public:
     void StartBackgroundTwCoreTreePreload(const std::string& reason);
     void StartDeferredRestoreReload(const std::string& path, IndexPtr pathSource);
 
+    // ---- the apply write step
+    // Adds the tool's own patches, sorts every planned file into replacements
+    // and additions (protected and ignored paths left alone), writes them into
+    // the tool's bundles and sets state.summary. The caller holds the
+    // session alone (hold) and keeps it through its refresh.
+    void WriteApplyReplacementsAsync(ApplyRunState& state, const ApplyRunInputs& inputs,
+                                     const ArchiveSession::ExclusiveAccess& hold);
+    static bool IsIgnoredPath(std::string_view path, const IgnoreMatcher& entries) {
+        return tw::IsIgnoredPath(path, entries);
+    }
+    // The file lies in a bundle of the tool's own ("VuVereZaz_", letters in any case).
+    static bool IsTwcCustomBundleFile(const VuVereZaz::BundleFile& file);
+    // Throttled: every 500th file, after 200 ms without a report, and the final one.
+    void ReportTwCoreApplyProgress(std::int32_t completed, std::int32_t total, bool final);
+    static constexpr std::chrono::milliseconds kApplyReportInterval{200};
+    static constexpr std::int32_t kApplyReportEvery = 500;
+
+    // ---- the restore run
+    // Writes the game's unpatched index back (platform index 0 "Official"
+    // and "Test", 1 "Hotcool", 2 "Tencent"), drops the session and starts
+    // its reopen in the background. Blocks; fails with the user's reasons.
+    void Restore(int platformIndex, std::stop_token token = {});
+    // The option manifest's version; none when the service gives none.
+    std::optional<std::string> TryGetExpectedPayloadVersionAsync(const std::string& optionsPlatform,
+                                                                 std::stop_token token = {});
+    // Test seam: installed on the package the restore opens for writing.
+    void SetRestorePackageWriteHookForTesting(std::function<void(std::size_t)> hook);
+
     // The index of session, kept alive by it.
     static IndexPtr IndexOf(const SessionPtr& session);
     // Returns freed heap memory to the system at once.
@@ -179,6 +231,15 @@ private:
     OperationStatusDisplay& status_;
     PayloadGatewayPrewarm* gatewayPrewarm_;
     SessionOpener openSession_;
+    std::shared_ptr<IMinimapIconsLocalGenerator> minimapIcons_;
+    std::shared_ptr<IBeastsLocalGenerator> beasts_;
+    std::function<std::chrono::steady_clock::time_point()> now_;
+    std::shared_ptr<ServiceClient> service_;
+    std::function<void(std::size_t)> restorePackageWriteHook_;
+
+    // Set by the writers' threads during the write step.
+    std::atomic<std::int32_t> reportedApplyFiles_{0};
+    std::atomic<std::chrono::steady_clock::rep> lastUiReport_{0};
 
     std::atomic<bool> running_{false};
     std::atomic<int> archiveLoadVersion_{0};
