@@ -22,6 +22,7 @@
 #include "engine/ApplyRunState.h"
 #include "engine/OptionPayloadDecoding.h"
 #include "service/HttpClient.h"
+#include "service/PayloadGatewayPrewarm.h"
 #include "service/ServiceBodies.h"
 #include "service/Uri.h"
 
@@ -33,6 +34,14 @@ class ServiceClient;
 using PayloadGatewayOrder =
     std::function<std::vector<std::string>(std::string_view platformKey, std::span<const std::string> links,
                                            std::stop_token token)>;
+
+// The engine's prewarmed order (it probes the run's own links when the
+// prewarm is not ready in time).
+inline PayloadGatewayOrder GatewayOrderOf(PayloadGatewayPrewarm& prewarm) {
+    return [&prewarm](std::string_view key, std::span<const std::string> links, std::stop_token token) {
+        return prewarm.GetPayloadGatewayOrderAsync(key, links, token);
+    };
+}
 
 struct OptionPayloadDownloadDependencies {
     ServiceClient& Service;

@@ -4,7 +4,9 @@
 
 #include "core/base/Digest.h"
 #include "engine/OptionPayloadDownload.h"
+#include "service/PayloadGatewayPrewarm.h"
 #include "service/ServiceClient.h"
+#include "service/ServiceEndpoints.h"
 #include "tests/support/Failures.h"
 #include "tests/support/Files.h"
 #include "tests/support/service/FakeGameService.h"
@@ -320,6 +322,40 @@ TEST(OptionPayloadDownloadTest, FeedsTheDecodeStep) {
     tw::DecodeOptionPayloadsAsync(state, h.inputs, h.downloader->Fetch());
     EXPECT_EQ(state.customBundleAdditionsByPath.Find("art/A.dds")->bytes, Bytes("payload of A"));
     EXPECT_EQ(state.optionCount, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OptionPayloadDownloadTest, TakesThePrewarmedGatewayOrder) {
+    Harness h;
+    std::mutex lock;
+    std::vector<std::string> prewarmLines;
+    tw::PayloadGatewayPrewarm::Dependencies deps;
+    deps.SendPayloadGatewayRequest = [&](const std::string& key) {
+        return h.client.SendApiWithFallbackAsync("Payload/" + key + "/Gateways", [&](const tw::Uri& uri, std::stop_token token) {
+            return tw::SendEmptyPost(h.client.Http(), uri, token);
+        });
+    };
+    deps.DirectPayloadHttp = std::make_shared<tw::CurlGatewayProbeHttp>(
+        tw::CurlGatewayProbeHttp::Settings{FakeGameService::CaFile().string()});
+    deps.Log = [&](const std::string& line) {
+        std::lock_guard guard(lock);
+        prewarmLines.push_back(line);
+    };
+    tw::PayloadGatewayPrewarm prewarm(deps);
+    prewarm.StartPayloadGatewayPrewarm("Official");
+    prewarm.StateFor("TOfficial")->ProbeTask.wait();
+
+    OptionPayloadDownloader downloader({h.client, tw::GatewayOrderOf(prewarm), [](const std::string&) {}}, h.inputs);
+    const auto result = downloader.DownloadOptionPayloadsAsync({"A"});
+    EXPECT_EQ(result.at("A"), h.fake.PayloadOf("A"));
+    std::lock_guard guard(lock);
+    EXPECT_TRUE(std::any_of(prewarmLines.begin(), prewarmLines.end(), [](const std::string& line) {
+        return line.starts_with("Apply phase | payload using prewarmed gateway order=");
+    }));
+    EXPECT_EQ(h.fake.Requests(FakeRoute::Gateways), 1);
 }
 
 }  // namespace
