@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace twtest {
+
 class ScopedEnv {
 public:
     ScopedEnv() = default;
@@ -40,3 +42,5 @@ private:
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+}  // namespace twtest

@@ -30,7 +30,7 @@ const PrefixCase kPrefixes[] = {
 };
 
 void CheckVector(const VectorCase& v) {
-    const auto file = twtest::ReadFile(twtest::SharedDir() / "oodle-vectors" / v.file);
+    const auto file = twtest::ReadFile(twtest::OodleVectorsDir() / v.file);
     ASSERT_GT(file.size(), v.prefixBytes);
     std::uint64_t declared = 0;
     std::memcpy(&declared, file.data(), v.prefixBytes);

@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "common/log/MainLog.h"
-#include "tests/engine/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Files.h"
+
+using twtest::ScopedEnv;
 
 using tw::MainWindowLog;
 

@@ -30,7 +30,7 @@ const Vector kMermaid{"xml.mermaid", 4};
 const Vector kLeviathan{"xml.leviathan", 8};
 
 Bytes StreamOf(const Vector& v) {
-    const Bytes file = twtest::ReadFile(twtest::SharedDir() / "oodle-vectors" / v.file);
+    const Bytes file = twtest::ReadFile(twtest::OodleVectorsDir() / v.file);
     return Bytes(file.begin() + long(v.prefix), file.end());
 }
 
