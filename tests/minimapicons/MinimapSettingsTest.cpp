@@ -2,7 +2,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/TwError.h"
-#include "tests/engine/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 namespace {
 
 using namespace tw;
+using twtest::ScopedEnv;
 using Store = MinimapIconSettingsStore;
 using Markers = std::vector<MinimapIconCustomMarker>;
 
