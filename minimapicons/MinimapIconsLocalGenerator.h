@@ -219,6 +219,56 @@ public:
     // space) followed by '{', with its matching brace.
     static std::optional<ComponentBlock> FindComponentBlock(const QString& text, const QString& name);
 
+    // --- Custom marker injection ---------------------------------------------------
+    // Each returns the new text and, where the caller carries on in the same
+    // block, that block's new closing index. Nothing raises on a text that
+    // lacks what is looked for: the named fallbacks apply.
+
+    using TextAndClose = std::pair<QString, qsizetype>;
+
+    static TextAndClose InjectLifeEventStatement(const QString& text, qsizetype blockOpen, qsizetype blockClose,
+                                                 const QString& eventName, const QString& statement);
+    static QString BuildCustomCleanupComponentBlock(const QString& componentName, const ScriptEventList& events);
+    static TextAndClose InjectClientComponentEventStatements(const QString& text, qsizetype clientOpen,
+                                                             qsizetype clientClose, const QString& componentName,
+                                                             const ScriptEventList& events);
+    static bool HasClientLifeBlock(const QString& text, qsizetype clientOpen, qsizetype clientClose);
+    static TextAndClose InjectConstructionStatements(const QString& text, qsizetype clientOpen, qsizetype clientClose,
+                                                     const QString& statements);
+    static TextAndClose InjectLifeStatements(const QString& text, qsizetype clientOpen, qsizetype clientClose,
+                                             const QString& path);
+    static TextAndClose InjectCustomCleanupStatements(const QString& text, qsizetype clientOpen, qsizetype clientClose,
+                                                      const QString& path, bool insideLife);
+    static QString InjectCustomObjectControllerBlock(const QString& text, const QString& path);
+    static bool ShouldUseInheritedDeepwaterTransitionableCleanup(const QString& text, const QString& path);
+    static bool ShouldUseNativeCustomMinimapIcon(const MinimapIconCustomMarker& marker, const QString& targetPath,
+                                                 const QString& text);
+    static QString ApplyNativeCustomMinimapIcon(const QString& text, std::int32_t icon);
+    static QString InjectNativeMinimapIconCleanup(const QString& text, const QString& path);
+    // Removes one component of the client block; the name matches as a whole word.
+    static QString RemoveClientComponentBlock(const QString& text, const QString& componentName);
+    static QString InjectGlobalComponentEventStatements(const QString& text, const QString& componentName,
+                                                        const ScriptEventList& events);
+    static QString BuildGlobalComponentBlock(const QString& componentName, const ScriptEventList& events);
+
+    // --- Deepwater and Delve special objects -------------------------------------
+
+    static constexpr std::u16string_view Poe1DeepwaterInteractableObjectBasePath =
+        u"metadata/terrain/leagues/deepwater/objects/deepwaterinteractableobjectbase.ot";
+
+    static bool HasPoe1DeepwaterCustomMarkers(const MinimapIconSettings& settings);
+    static QString BuildPoe1DeepwaterInheritedBaseCleanupStatement(const MinimapIconSettings& settings);
+    static QString RemovePoe1DeepwaterInteractableObjectBaseCleanup(const QString& text, const QString& statement);
+    static QString ProcessPoe1DeepwaterInteractableObjectBaseContent(const QString& text,
+                                                                     const MinimapIconSettings& settings);
+    static QString CommentPoe1BottledItemDropDelay(const QString& text, const QString& path);
+    static std::vector<std::uint8_t> BuildPoe1VirtualDelveChestContent(const QString& path);
+    static QString BuildPoe1VirtualDelveChestText(const QString& path);
+    static QString BuildPoe1VirtualDelveOpenCleanupBlock(const QString& path);
+    // Whether a path from the settings may name a new archive file: no empty,
+    // "." or ".." segment and no control character.
+    static bool IsPlainGamePath(const QString& path);
+
     // --- Custom marker controller texts ----------------------------------------
     // Pure functions of a marker path P (and, for two, a target's text).
     // Tab indentation, LF line ends.

@@ -74,8 +74,9 @@ TEST(MinimapPipeline, WholeRunOverTheStandardFiles) {
     ReplacementMap map;
     const std::int32_t count =
         Gen::GenerateAsync(*archive.index, settings, map, MinimapIconGame::Poe1, QStringLiteral("2.0"));
-    // Character, three camera scripts, two rarities (marker and tracker), one marker object.
-    EXPECT_EQ(count, 1 + 3 + 4 + 1);
+    // Character, three camera scripts, two rarities (marker and tracker), one
+    // marker object, and five virtual Delve chests with their marker objects.
+    EXPECT_EQ(count, 1 + 3 + 4 + 1 + 10);
     EXPECT_EQ(map.Size(), std::size_t(count));
 
     const QString character = TextOf(map, kCharacter);
@@ -94,7 +95,8 @@ TEST(MinimapPipeline, WholeRunOverTheStandardFiles) {
     EXPECT_FALSE(TextOf(map, "metadata/miscellaneousobjects/twnormalmonstertracker.ot").contains(QStringLiteral("AddAttached")));
     EXPECT_TRUE(map.Contains(Gen::BuildCustomMarkerPath(marker).toStdString()));
     EXPECT_FALSE(map.Contains(Gen::BuildCustomMarkerPath("metadata/chests/off.ot").toStdString()));
-    EXPECT_FALSE(map.Contains(Gen::BuildCustomMarkerPath("metadata/chests/delvechests/densefossil").toStdString()));
+    EXPECT_TRUE(map.Contains(Gen::BuildCustomMarkerPath("metadata/chests/delvechests/densefossil").toStdString()));
+    EXPECT_TRUE(map.Contains("metadata/chests/delvechests/densefossil.ot"));
 
     // One bundle per script: each camera candidate's bundle loads once.
     for (const auto& [bundle, loads] : *archive.loads) EXPECT_EQ(loads, 1) << bundle;
