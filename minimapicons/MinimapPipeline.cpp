@@ -205,6 +205,9 @@ std::int32_t Gen::GenerateAsync(VuVereZaz::BundleIndex& index, const MinimapIcon
         }
     }
 
+    if (game == MinimapIconGame::Poe2)
+        count += AddPoe2GlobalMarkerSkipExclusionsAsync(index, map, byPath, byHash, token);
+
     for (const RarityIconDefinition& d : rarities) {
         map.Set(d.MarkerPath.toStdString(), BuildMarkerContent(d.Icon, game));
         const bool rareEffects = game == MinimapIconGame::Poe1 && IsRareMarkerPath(d.MarkerPath);
@@ -235,6 +238,7 @@ std::int32_t Gen::GenerateAsync(VuVereZaz::BundleIndex& index, const MinimapIcon
             }
         }
     }
+    if (game == MinimapIconGame::Poe1 && AddPoe1ChestsDatMinimapIconPatchesAsync(index, map, markers, token)) ++count;
     return count;
 }
 
