@@ -1,6 +1,7 @@
 #include "tests/support/minimap/MinimapFixture.h"
 
 #include "common/gametext/Utf16Bom.h"
+#include "tests/support/minimap/DatBuilder.h"
 
 namespace twtest::minimap {
 
@@ -122,6 +123,17 @@ std::vector<FixtureFile> StandardFiles() {
         {"metadata/effects/camera/notascript.txt", Utf8(CameraScriptWithLineCalls())},
         {"data/camera.ot", Utf8(CameraScriptWithLineCalls())},
     };
+}
+
+std::vector<FixtureFile> ProbeFixtureFiles() {
+    std::vector<FixtureFile> files = MarkerTargetFiles();
+    DatBuilder chests;
+    chests.Add({u"Metadata/Chests/LeagueDeepwater/DeepwaterChestMaps", 1, 0})
+        .Add({u"metadata/chests/leaguedeepwater/deepwaterchestscarabs/", 1, 0})
+        .Add({u"metadata/chests/other", 1, 0});
+    files.push_back({"data/chests.datc64", chests.Build()});
+    files.push_back({"data/minimapicons.datc64", DatBuilder().RowCountOnly(600).Build()});
+    return files;
 }
 
 MemoryArchive BuildMemoryArchive(const std::vector<FixtureFile>& files) {

@@ -61,6 +61,9 @@ std::vector<FixtureFile> StandardFiles();
 // StandardFiles() plus the custom marker targets above, at their game paths.
 std::vector<FixtureFile> MarkerTargetFiles(const QString& oldDeepwaterStatement = QString());
 
+// MarkerTargetFiles() plus the two tables, the fixture the probe writes.
+std::vector<FixtureFile> ProbeFixtureFiles();
+
 // An index over files, each in a bundle of its own ("b0", "b1", …), read
 // through memory; loads counts each bundle load by bundle path.
 struct MemoryArchive {
