@@ -8,15 +8,25 @@
 // bytes. Every path comparison ignores case (ordinal, upper-cased units).
 #pragma once
 
+#include "common/strings/OrdinalIgnoreCase.h"
+#include "engine/ReplacementMap.h"
 #include "minimapicons/MinimapIconSettings.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <stop_token>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
+
+namespace VuVereZaz {
+class BundleIndex;
+class BundleFile;
+}  // namespace VuVereZaz
 
 namespace tw {
 
@@ -27,12 +37,70 @@ struct ComponentBlock {
     bool operator==(const ComponentBlock&) const = default;
 };
 
+// One monster rarity's marker: the objects, names and variables the tracker
+// and the character controller use.
+struct RarityIconDefinition {
+    std::int32_t RarityMask = 0;  // normal 1, magic 2, rare 4 (12 for the second edition), unique 8
+    std::int32_t Icon = 0;
+    QString TrackerName;
+    QString TrackerPath;
+    QString TrackerObjectPath;
+    QString MarkerPath;
+    QString MarkerObjectPath;
+    QString FollowState;
+    QString GroupVariable;
+    QString MarkerVariable;
+    bool operator==(const RarityIconDefinition&) const = default;
+};
+
 // (event name, statement), in the order they are added.
 using ScriptEventList = std::vector<std::pair<QString, QString>>;
+
+// File contents that stand in for the archive's: by normalised game path, or
+// by the index's 64-bit path hash.
+using SourceOverridesByPath =
+    std::unordered_map<QString, std::vector<std::uint8_t>, OrdinalIgnoreCaseHash, OrdinalIgnoreCaseEqual>;
+using SourceOverridesByHash = std::unordered_map<std::uint64_t, std::vector<std::uint8_t>>;
 
 class MinimapIconsLocalGenerator {
 public:
     MinimapIconsLocalGenerator() = delete;
+
+    // --- The pipeline -------------------------------------------------------------
+    // Blocking: runs on the apply run's worker. Reads through the index one
+    // file at a time (the camera pass bundle by bundle), sets entries of the
+    // caller's map and returns how many sets it made. A missing file is
+    // skipped; a read error propagates and ends the run.
+
+    static std::int32_t GenerateAsync(VuVereZaz::BundleIndex& index, const MinimapIconSettings& settings,
+                                      ReplacementMap& customBundleAdditionsByPath, MinimapIconGame game,
+                                      const std::optional<QString>& cameraZoomValue,
+                                      const SourceOverridesByPath* sourceOverridesByPath = nullptr,
+                                      const SourceOverridesByHash* sourceOverridesByHash = nullptr,
+                                      std::stop_token token = {});
+
+    // The overrides' bytes for the file when they hold it, else the archive's.
+    static std::vector<std::uint8_t> ReadBundleFileBytesAsync(VuVereZaz::BundleIndex& index,
+                                                              const VuVereZaz::BundleFile& file,
+                                                              const SourceOverridesByPath* sourceOverridesByPath,
+                                                              const SourceOverridesByHash* sourceOverridesByHash,
+                                                              std::stop_token token = {});
+
+    // Sets path to the new text (FF FE, UTF-16LE) when it differs from the
+    // text read, or always when forced; returns the number of sets (0 or 1).
+    static std::int32_t AddTextReplacement(ReplacementMap& map, const QString& path, const QString& readText,
+                                           const QString& newText, bool force);
+
+    // Every camera script but the character's, without its camera overrides.
+    // Candidates are read bundle by bundle and set in index order.
+    static std::int32_t AddCameraScriptZoomPatchesAsync(VuVereZaz::BundleIndex& index, ReplacementMap& map,
+                                                        MinimapIconGame game, std::stop_token token = {});
+
+    // Every marker object the tool owns gets valid content, whatever the
+    // settings: run on every apply, before the generator. Reads no file.
+    static std::int32_t AddSafetyMarkerReplacements(const VuVereZaz::BundleIndex& index,
+                                                    const MinimapIconSettings& settings, ReplacementMap& map,
+                                                    MinimapIconGame game);
 
     // --- Custom marker list, path classes and targets ---------------------
 
@@ -91,6 +159,56 @@ public:
     // The object texts with "__ICON__" still in place.
     static const QString& Poe1CustomMarkerTemplate();
     static const QString& Poe2CustomMarkerTemplate();
+
+    // --- Rarity markers and the character controller ---------------------------
+
+    static constexpr std::u16string_view CharacterPath = u"metadata/characters/character.ot";
+
+    // The active rarities, in the order normal, magic, rare, unique: those
+    // whose icon has a value.
+    static std::vector<RarityIconDefinition> GetActiveRarities(const MinimapIconSettings& settings, MinimapIconGame game);
+    static void AddIfEnabled(std::vector<RarityIconDefinition>& list, std::optional<std::int32_t> icon,
+                             const std::function<RarityIconDefinition(std::int32_t)>& factory);
+    static RarityIconDefinition CreateNormalDefinition(std::int32_t icon);
+    static RarityIconDefinition CreateMagicDefinition(std::int32_t icon);
+    static RarityIconDefinition CreateRareDefinition(std::int32_t icon, MinimapIconGame game);
+    static RarityIconDefinition CreateUniqueDefinition(std::int32_t icon);
+    static bool IsRareMarkerPath(const QString& path);
+
+    static std::vector<std::uint8_t> BuildMarkerContent(std::int32_t icon, MinimapIconGame game);
+    static std::vector<std::uint8_t> BuildPoe1MarkerContent(std::int32_t icon);
+    static std::vector<std::uint8_t> BuildPoe2MarkerContent(std::int32_t icon);
+    static std::vector<std::uint8_t> BuildTrackerContent(std::int32_t rarityMask, const QString& followState,
+                                                         const QString& groupVariable, const QString& markerVariable,
+                                                         const QString& markerObjectPath, bool rareEffects);
+    static QString BuildTrackerText(std::int32_t rarityMask, const QString& followState, const QString& groupVariable,
+                                    const QString& markerVariable, const QString& markerObjectPath, bool rareEffects);
+    // The client block the character gets: spawns one tracker per
+    // definition and moves them to the character every 0.10 s.
+    static QString BuildCharacterControllerBlock(const std::vector<RarityIconDefinition>& definitions);
+    // The character script without any controller block of the tool, current or older.
+    static QString Restore(const QString& text);
+    static QString RemoveRarityControllerBlocks(const QString& text);
+
+    static const QString& RareEnemyPreviewEffectsBlock();
+    static const QString& CharacterControllerBlockWithMagicLegacy();
+    static const QString& RareMonsterMarkerLegacyBlock();
+    static const QString& Poe1MarkerTemplateText();
+    static const QString& Poe2MarkerTemplateText();
+    static const QString& TrackerTemplateText();
+    static const QString& CharacterControllerTemplateText();
+
+    // --- Camera zoom -----------------------------------------------------------
+
+    static QString ApplyCameraZoom(const QString& text, const QString& zoom, MinimapIconGame game);
+    static QString RemoveTwCameraZoom(const QString& text);
+    static QString ApplyPoe1CameraZoom(const QString& text, const QString& zoom);
+    static QString ApplyPoe2CameraZoom(const QString& text, const QString& zoom);
+    // "metadata/…" ending in ".ot" or ".ao", ASCII letters in any case.
+    static bool IsCameraScriptPath(std::string_view path);
+    static QString ForceCameraZoom(const QString& text, MinimapIconGame game);
+    // Whether the edition's camera pattern finds a call in the text.
+    static bool HasCameraOverride(const QString& text, MinimapIconGame game);
 
     // --- Script blocks ---------------------------------------------------------
 

@@ -35,6 +35,11 @@ QByteArray JsonQuote(QStringView value) {
     return out;
 }
 
+void JsonWriter::NewLine(std::size_t depth) {
+    text_.append('\n');
+    text_.append(QByteArray(qsizetype(2 * depth), ' '));
+}
+
 void JsonWriter::BeforeValue() {
     if (afterName_) {
         afterName_ = false;
@@ -43,7 +48,15 @@ void JsonWriter::BeforeValue() {
     if (!hasElement_.empty()) {
         if (hasElement_.back()) text_.append(',');
         hasElement_.back() = true;
+        if (indented_) NewLine(hasElement_.size());
     }
+}
+
+void JsonWriter::CloseContainer(char bracket) {
+    const bool hadElements = !hasElement_.empty() && hasElement_.back();
+    if (!hasElement_.empty()) hasElement_.pop_back();
+    if (indented_ && hadElements) NewLine(hasElement_.size());
+    text_.append(bracket);
 }
 
 JsonWriter& JsonWriter::BeginObject() {
@@ -54,8 +67,7 @@ JsonWriter& JsonWriter::BeginObject() {
 }
 
 JsonWriter& JsonWriter::EndObject() {
-    text_.append('}');
-    hasElement_.pop_back();
+    CloseContainer('}');
     return *this;
 }
 
@@ -67,15 +79,14 @@ JsonWriter& JsonWriter::BeginArray() {
 }
 
 JsonWriter& JsonWriter::EndArray() {
-    text_.append(']');
-    hasElement_.pop_back();
+    CloseContainer(']');
     return *this;
 }
 
 JsonWriter& JsonWriter::Name(QStringView name) {
     BeforeValue();
     text_.append(JsonQuote(name));
-    text_.append(':');
+    text_.append(indented_ ? ": " : ":");
     afterName_ = true;
     return *this;
 }

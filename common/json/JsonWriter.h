@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -20,6 +21,11 @@ namespace tw {
 
 class JsonWriter {
 public:
+    // Compact (one line) unless indented: then each element of an object or
+    // array on its own line, two spaces per level, LF breaks, "name": value,
+    // and an empty container as [] or {}.
+    explicit JsonWriter(bool indented = false) : indented_(indented) {}
+
     JsonWriter& BeginObject();
     JsonWriter& EndObject();
     JsonWriter& BeginArray();
@@ -43,11 +49,14 @@ public:
 
 private:
     void BeforeValue();
+    void CloseContainer(char bracket);
+    void NewLine(std::size_t depth);
 
     QByteArray text_;
     // Per open container: whether it already holds an element.
     std::vector<bool> hasElement_;
     bool afterName_ = false;
+    bool indented_ = false;
 };
 
 // The quoted, escaped form of one string.

@@ -11,12 +11,15 @@
 
 namespace tw {
 
-// The simple upper-case form of one UTF-16 unit; surrogates stay as they are.
+// The simple upper-case form of one UTF-16 unit; surrogates stay as they are,
+// and so does a non-ASCII unit whose upper case is ASCII.
 char16_t UpperUnit(char16_t unit) noexcept;
 
 // <0, 0 or >0 as a sorts before, with or after b.
 int CompareOrdinalIgnoreCase(QStringView a, QStringView b) noexcept;
 bool EqualsOrdinalIgnoreCase(QStringView a, QStringView b) noexcept;
+// Whether part occurs in text under the same comparison; an empty part always does.
+bool ContainsOrdinalIgnoreCase(QStringView text, QStringView part) noexcept;
 // Equal for texts that EqualsOrdinalIgnoreCase calls equal.
 std::size_t HashOrdinalIgnoreCase(QStringView text) noexcept;
 

@@ -10,7 +10,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/TwError.h"
 #include "tests/beasts/BeastTestRecords.h"
-#include "tests/engine/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Files.h"
 
 namespace tw {
@@ -47,7 +47,7 @@ protected:
     fs::path ProfilesFolder() const { return DataFolder() / "Beasts" / "profiles"; }
 
     twtest::TempDir dir_;
-    ScopedEnv env_;
+    twtest::ScopedEnv env_;
 };
 
 TEST_F(BeastSettingsStore, SavedDefaultsAreTheGoldenLine) {

@@ -2,7 +2,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/TwError.h"
-#include "tests/engine/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ protected:
     void WriteSettings(const std::string& text) const { WriteText(SettingsFile(), text); }
 
     twtest::TempDir dir_;
-    ScopedEnv env_;
+    twtest::ScopedEnv env_;
 };
 
 const MinimapIconCustomMarker* FindMarker(const MinimapIconSettings& s, const QString& path) {
@@ -50,7 +50,7 @@ const MinimapIconCustomMarker* FindMarker(const MinimapIconSettings& s, const QS
 TEST_F(MinimapSettings, SettingsPathFollowsTheDataFolder) {
     EXPECT_EQ(Store::SettingsPath(), SettingsFile());
     twtest::TempDir other;
-    ScopedEnv moved;
+    twtest::ScopedEnv moved;
     moved.Set("XDG_CONFIG_HOME", other.Path().string());
     EXPECT_EQ(Store::GetSettingsPath(), other.Path() / "Tarnwick1" / "MinimapIcons" / "settings.json");
 }

@@ -10,6 +10,7 @@
 #include "tests/service/ServiceTestUtil.h"
 #include "tests/support/service/ServiceTestSettings.h"
 #include "tests/support/Files.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -90,9 +91,8 @@ TEST(ServiceSettings, UnusableFilesFailNamingTheFileAndTheMember) {
 // points the data folder at a temporary one for its own duration.
 TEST(StartWindowClient, ReadsTheSettingsFileOfTheDataFolderAndReportsAnUnusableOne) {
     twtest::TempDir dir;
-    const char* previous = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    twtest::ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", dir.Path().string());
     const auto file = VuVereZaz::DataFolderPath() / tw::ServiceSettingsFileName;
 
     twtest::LoopbackService service({"127.0.0.1"});
@@ -118,8 +118,6 @@ TEST(StartWindowClient, ReadsTheSettingsFileOfTheDataFolderAndReportsAnUnusableO
     EXPECT_EQ(tw::StartWindowClient::ApiBaseUris().size(), 1u);
 
     tw::StartWindowClient::Reset();
-    if (previous != nullptr) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

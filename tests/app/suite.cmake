@@ -1,0 +1,4 @@
+file(GLOB TW_TEST_APP_SUPPORT CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../support/app/*.cpp)
+add_library(twtestapp STATIC ${TW_TEST_APP_SUPPORT})
+target_link_libraries(twtestapp PUBLIC twtestsupport twshell Qt6::Test PRIVATE tw_warnings)
+tw_add_test_suite(test_app app twtestapp)

@@ -1,0 +1,22 @@
+// One QApplication with the shell's styles for a test process, created on
+// first use, and small helpers for pixel checks of rendered widgets.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include "app/ui/ShellStyles.h"
+
+namespace tw::test {
+
+ShellStyles& Shell();
+
+// The widget rendered as it would show, one device pixel per unit.
+QImage Render(QWidget& widget);
+QColor PixelAt(QWidget& widget, QPoint at);
+// Hex "#AARRGGBB" of a colour, for readable failures.
+std::string Argb(const QColor& color);
+
+}  // namespace tw::test
