@@ -7,6 +7,10 @@
 //     under 1.5 s from the call.
 //   BM_DeferredReopen: the reopen after a restore, with the last full index
 //     as path source. Goal: no slower than a full load in the same run.
+//   BM_ApplyWriteStep: the apply write step over a working copy of the
+//     archive: 80,000 hash and 20,000 path entries, 600 ignore entries that
+//     match nothing. Goals: path protect plus map replacements under 0.3 s;
+//     the whole step within 15 % of the writers' own time.
 //   BM_DecodePayloads: 12 option payloads holding 80,000 synthetic game files
 //     (about 200 MB decoded), built once into TW_BENCH_CACHE_DIR, decoded with
 //     a protected-skill sized ignore list. Peak memory is reported over the
@@ -17,7 +21,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
+#include <algorithm>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -141,6 +148,108 @@ void BM_DeferredReopen(benchmark::State& state) {
     state.counters["full load ms"] = fullMs / n;
 }
 BENCHMARK(BM_DeferredReopen)->Arg(kLoose)->Arg(kPackage)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+
+// A working copy of one form: the package copied, or the index copied beside
+// hard links to the bundles (the writers never change the game's bundles).
+class WorkingCopy {
+public:
+    explicit WorkingCopy(std::int64_t form) : folder_(settings.cache / (form == kPackage ? "work-engine-package" : "work-engine-loose")) {
+        fs::remove_all(folder_);
+        const auto& archive = Archive();
+        if (form == kPackage) {
+            fs::create_directories(folder_);
+            path_ = folder_ / "Content.ggpk";
+            fs::copy_file(archive.packagePath, path_);
+            return;
+        }
+        const auto bundles = archive.indexPath.parent_path();
+        for (const auto& entry : fs::recursive_directory_iterator(bundles)) {
+            const auto target = folder_ / "Bundles2" / fs::relative(entry.path(), bundles);
+            if (entry.is_directory()) fs::create_directories(target);
+            else if (entry.path() != archive.indexPath) fs::create_hard_link(entry.path(), target);
+        }
+        path_ = folder_ / "Bundles2" / "_.index.bin";
+        fs::copy_file(archive.indexPath, path_);
+    }
+    ~WorkingCopy() {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path folder_;
+    fs::path path_;
+};
+
+// The elapsed time of the first log line starting with prefix ("...=mm:ss.fff...").
+double LoggedMs(const twtest::EngineHarness& h, std::string_view prefix) {
+    const auto lines = h.LogMessagesStartingWith(prefix);
+    if (lines.empty()) return 0;
+    const std::string_view t = std::string_view(lines[0]).substr(prefix.size(), 9);
+    return std::stoi(std::string(t.substr(0, 2))) * 60000.0 + std::stoi(std::string(t.substr(3, 2))) * 1000.0 +
+           std::stoi(std::string(t.substr(6, 3)));
+}
+
+void BM_ApplyWriteStep(benchmark::State& state) {
+    const std::int64_t form = state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        WorkingCopy copy(form);
+        twtest::EngineHarness h;
+        h.engine->OpenGGPK(0, std::vector<std::string>{copy.Path().string()});
+        if (!h.FinishLoad()) throw std::runtime_error("the working copy did not load");
+        auto files = twtest::GenerateGameFiles(settings.shape);
+        std::mt19937_64 random(11);
+        std::shuffle(files.begin(), files.end(), random);
+        tw::ApplyRunState run;
+        tw::ApplyRunInputs inputs;
+        run.activeSession = h.engine->Session();
+        run.pathToReopen = copy.Path().string();
+        run.sizeBefore = std::int64_t(fs::file_size(copy.Path()));
+        const std::uint64_t marker = run.activeSession->Index().GetPathHashMarker();
+        for (std::size_t i = 0; i < 100'000; ++i) {
+            auto content = twtest::SyntheticContent(settings.shape.seed + 1, files[i]);
+            if (i < 80'000) {
+                const auto& path = files[i].path;
+                const auto hash = VuVereZaz::BundleIndex::ComputePathHash(
+                    std::span(reinterpret_cast<const std::uint8_t*>(path.data()), path.size()), marker);
+                run.pendingBundleReplacementsByHash[hash] = std::move(content);
+            } else {
+                run.customBundleAdditionsByPath.Set(files[i].path, std::move(content));
+            }
+        }
+        std::set<std::string> ignore;
+        for (int i = 0; i < 600; ++i) ignore.insert("metadata/effects/spells/skill_" + std::to_string(i) + "/");
+        inputs.SetIgnore(std::move(ignore));
+        state.ResumeTiming();
+
+        const auto start = Clock::now();
+        auto done = std::async(std::launch::async, [&] {
+            auto session = run.activeSession;
+            auto hold = session->LockExclusive();
+            h.engine->WriteApplyReplacementsAsync(run, inputs, hold);
+        });
+        h.ui.PumpUntilReady(done, std::chrono::minutes(5));
+        const double stepMs = Ms(Clock::now() - start);
+
+        state.PauseTiming();
+        const double protectMs = LoggedMs(h, "Apply phase | path protect=");
+        const double sortMs = LoggedMs(h, "Apply phase | map replacements=");
+        const double writersMs =
+            LoggedMs(h, "Apply phase | bundle write total=") + LoggedMs(h, "Apply phase | bundle additions total=");
+        state.counters["step ms"] = stepMs;
+        state.counters["protect+sort ms"] = protectMs + sortMs;
+        state.counters["protect ms"] = protectMs;
+        state.counters["writers ms"] = writersMs;
+        state.counters["overhead %"] = writersMs > 0 ? (stepMs / writersMs - 1) * 100 : 0;
+        state.counters["files"] = double(run.summary->AppliedFiles);
+        h.engine->DisposeSession();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ApplyWriteStep)->Arg(kLoose)->Arg(kPackage)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 constexpr int kPayloads = 12;
 constexpr int kFiles = 80'000;

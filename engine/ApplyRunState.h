@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -14,6 +16,8 @@
 #include "engine/IgnoreMatcher.h"
 #include "engine/ReplacementMap.h"
 #include "engine/Stopwatch.h"
+#include "engine/TwCoreApplySummary.h"
+#include "core/session/ArchiveSession.h"
 #include "service/ServiceBodies.h"
 
 namespace tw {
@@ -54,6 +58,17 @@ struct ApplyRunState {
     std::int32_t decodedProtectedOperations = 0;
     std::int32_t decodedReplacementOperations = 0;
     std::int32_t optionCount = 0;
+
+    // The write step's part.
+    std::shared_ptr<VuVereZaz::VuZuviRireZorariv> activeSession;
+    std::string pathToReopen;                 // the package file or the standalone index file
+    ReplacementMap localMinimapEntriesByPath;  // the minimap-icons generator's files
+    ReplacementMap ggpkReplacementsByPath;     // files written straight into the package (none so far)
+    bool localMinimapIconsSelected = false;
+    bool localBeastsSelected = false;
+    std::string selectedCameraZoomValue;
+    std::int64_t sizeBefore = 0;
+    std::optional<TwCoreApplySummary> summary;
 };
 
 }  // namespace tw

@@ -13,7 +13,13 @@ MainWindowEngine::MainWindowEngine(MainWindowEngineDependencies dependencies)
       view_(dependencies.View),
       status_(dependencies.Status),
       gatewayPrewarm_(dependencies.GatewayPrewarm),
-      openSession_(std::move(dependencies.OpenSession)) {
+      openSession_(std::move(dependencies.OpenSession)),
+      minimapIcons_(std::move(dependencies.MinimapIcons)),
+      beasts_(std::move(dependencies.Beasts)),
+      now_(std::move(dependencies.Now)) {
+    if (!minimapIcons_) minimapIcons_ = std::make_shared<NoMinimapIconsLocalGenerator>();
+    if (!beasts_) beasts_ = std::make_shared<NoBeastsLocalGenerator>();
+    if (!now_) now_ = &std::chrono::steady_clock::now;
     if (!openSession_) {
         openSession_ = [](const SessionOpenRequest& request) {
             return ArchiveSession::OpenAsync(request.Path, FindTwCoreOodleLibraryPath(), {}, request.Token,

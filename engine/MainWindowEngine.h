@@ -26,7 +26,9 @@
 #include "core/index/BundleIndex.h"
 #include "core/session/ArchiveSession.h"
 #include "core/session/ArchiveTree.h"
+#include "engine/ApplyRunState.h"
 #include "engine/BackgroundTasks.h"
+#include "engine/LocalGenerators.h"
 #include "engine/MainWindowStatics.h"
 #include "engine/MainWindowView.h"
 #include "engine/OperationStatusDisplay.h"
@@ -54,6 +56,25 @@ struct MainWindowEngineDependencies {
     // VuZuviRireZorariv::OpenAsync with the linked codec and path parsing on,
     // unless a test puts its own.
     SessionOpener OpenSession;
+    // The apply run's generators; stand-ins that put nothing when absent.
+    std::shared_ptr<IMinimapIconsLocalGenerator> MinimapIcons;
+    std::shared_ptr<IBeastsLocalGenerator> Beasts;
+    // The clock of the progress throttle; the steady clock when absent.
+    std::function<std::chrono::steady_clock::time_point()> Now;
+};
+
+// A progress sink that calls its one handler at once, on the reporting thread.
+template <class T>
+class InlineProgress {
+public:
+    explicit InlineProgress(std::function<void(const T&)> handler) : handler_(std::move(handler)) {}
+    void Report(const T& value) const { handler_(value); }
+    std::function<void(const T&)> Sink() const {
+        return [handler = handler_](const T& value) { handler(value); };
+    }
+
+private:
+    std::function<void(const T&)> handler_;
 };
 
 class MainWindowEngine : public MainWindowStatics {
@@ -140,6 +161,23 @@ public:
     void StartBackgroundTwCoreTreePreload(const std::string& reason);
     void StartDeferredRestoreReload(const std::string& path, IndexPtr pathSource);
 
+    // ---- the apply write step
+    // Adds the tool's own patches, sorts every planned file into replacements
+    // and additions (protected and ignored paths left alone), writes them into
+    // the tool's bundles and sets state.summary. The caller holds the
+    // session alone (hold) and keeps it through its refresh.
+    void WriteApplyReplacementsAsync(ApplyRunState& state, const ApplyRunInputs& inputs,
+                                     const ArchiveSession::ExclusiveAccess& hold);
+    static bool IsIgnoredPath(std::string_view path, const IgnoreMatcher& entries) {
+        return tw::IsIgnoredPath(path, entries);
+    }
+    // The file lies in a bundle of the tool's own ("VuVereZaz_", letters in any case).
+    static bool IsTwcCustomBundleFile(const VuVereZaz::BundleFile& file);
+    // Throttled: every 500th file, after 200 ms without a report, and the final one.
+    void ReportTwCoreApplyProgress(std::int32_t completed, std::int32_t total, bool final);
+    static constexpr std::chrono::milliseconds kApplyReportInterval{200};
+    static constexpr std::int32_t kApplyReportEvery = 500;
+
     // The index of session, kept alive by it.
     static IndexPtr IndexOf(const SessionPtr& session);
     // Returns freed heap memory to the system at once.
@@ -179,6 +217,13 @@ private:
     OperationStatusDisplay& status_;
     PayloadGatewayPrewarm* gatewayPrewarm_;
     SessionOpener openSession_;
+    std::shared_ptr<IMinimapIconsLocalGenerator> minimapIcons_;
+    std::shared_ptr<IBeastsLocalGenerator> beasts_;
+    std::function<std::chrono::steady_clock::time_point()> now_;
+
+    // Set by the writers' threads during the write step.
+    std::atomic<std::int32_t> reportedApplyFiles_{0};
+    std::atomic<std::chrono::steady_clock::rep> lastUiReport_{0};
 
     std::atomic<bool> running_{false};
     std::atomic<int> archiveLoadVersion_{0};

@@ -78,13 +78,14 @@ std::shared_ptr<VuZuviRireZorariv> TestSessionOpener::Open(const tw::SessionOpen
     return session;
 }
 
-EngineHarness::EngineHarness() {
+EngineHarness::EngineHarness(std::function<void(tw::MainWindowEngineDependencies&)> configure) {
     std::filesystem::create_directories(Home());
     env.Set("XDG_CONFIG_HOME", (root.Path() / "config").string())
         .Set("XDG_DATA_HOME", DataHome().string())
         .Set("HOME", Home().string());
-    engine = std::make_unique<tw::MainWindowEngine>(
-        tw::MainWindowEngineDependencies{ui, view, status, nullptr, opener.Opener()});
+    tw::MainWindowEngineDependencies dependencies{ui, view, status, nullptr, opener.Opener(), nullptr, nullptr, nullptr};
+    if (configure) configure(dependencies);
+    engine = std::make_unique<tw::MainWindowEngine>(std::move(dependencies));
     view.running = [this] { return engine->Running(); };
     view.archiveLoading = [this] { return engine->IsArchiveLoading(); };
 }

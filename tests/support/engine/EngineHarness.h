@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,7 +66,8 @@ private:
 
 class EngineHarness {
 public:
-    EngineHarness();
+    // configure may set further dependencies (generators, the clock) before the engine is built.
+    explicit EngineHarness(std::function<void(tw::MainWindowEngineDependencies&)> configure = {});
     ~EngineHarness();
 
     TempDir root;
