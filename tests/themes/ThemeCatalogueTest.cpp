@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/base/TwError.h"
-#include "tests/engine/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Files.h"
 #include "themes/TwThemeFile.h"
 #include "themes/TwThemeManager.h"
@@ -54,7 +54,7 @@ protected:
     }
 
     twtest::TempDir config_;
-    ScopedEnv env_;
+    twtest::ScopedEnv env_;
 };
 
 const TwThemePalette& Nord() { return M::GetPalette(TwThemeKind::Nord); }

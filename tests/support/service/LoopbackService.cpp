@@ -229,11 +229,14 @@ struct LoopbackService::Host {
                          : std::make_shared<const std::string>(
                                EncodeBody(reply.SharedBody ? *reply.SharedBody : reply.Body, reply.Encoding));
         if (bytes->empty()) return;
-        if (req.ranges.size() == 1 && reply.Status == 200 && reply.Fault == ScriptedReply::FaultKind::None &&
+        const bool rangePastEnd = req.ranges.size() == 1 && req.ranges[0].second >= 0 &&
+                                  static_cast<std::size_t>(req.ranges[0].second) >= bytes->size();
+        if (rangePastEnd && reply.Status == 200 && reply.Fault == ScriptedReply::FaultKind::None &&
             reply.Encoding == ReplyEncoding::Identity) {
             // cpp-httplib 0.11 announces a provider's range without clipping it
             // to the body, so a range past a shorter body would never end; a
-            // plain body is cut to the range safely.
+            // plain body is cut to the range safely. Other ranges keep the
+            // provider, which copies nothing of a large body.
             res.status = 206;
             res.set_content(*bytes, reply.ContentType);
             return;
