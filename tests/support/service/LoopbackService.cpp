@@ -264,6 +264,11 @@ LoopbackService::LoopbackService(std::vector<std::string> addresses, Scheme sche
         if (host->port <= 0) throw std::runtime_error("could not listen on " + address);
         if (host->listeningFd >= 0) ::listen(host->listeningFd, 128);
         host->thread = std::thread([raw] { raw->server->listen_after_bind(); });
+        // A stop before the server runs is ignored by the library, and a
+        // test that ends at once would then wait forever for the thread.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!raw->server->is_running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         hosts_.push_back(std::move(host));
     }
 }
