@@ -5,6 +5,8 @@ TW_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   qt6-base-dev libcurl4-openssl-dev nlohmann-json3-dev libzip-dev libbrotli-dev libssl-dev
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  fonts-dejavu-core fonts-noto-cjk
+  python3-pil
 )
 
 tw_missing_packages() {

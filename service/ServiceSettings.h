@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/patchserver/PatchCdnClient.h"
+
 namespace tw {
 
 struct ServiceSettings {
@@ -31,6 +33,17 @@ struct ServiceSettings {
     std::vector<Milliseconds> RetryDelays{Milliseconds{700}, Milliseconds{1500}, Milliseconds{3000},
                                           Milliseconds{5000}};
     Milliseconds RetryJitter{400};
+
+    // One download of a direct link (a restore index or an option payload
+    // from a gateway), headers and body.
+    Milliseconds DirectLinkTimeout{75'000};
+
+    // The publisher's patch servers of the first edition (the restore run's
+    // fallback source). An empty host means none is known.
+    VuVereZaz::PatchServerEndpoint PatchServerPoe1Global{"patch.pathofexile.com", 12995};
+    VuVereZaz::PatchServerEndpoint PatchServerPoe1Taiwan{"", 12999};
+    // The patch-server client's settings with these endpoints.
+    VuVereZaz::PatchServerSettings PatchServer() const;
 
     // Largest reply body accepted, after content decoding.
     std::size_t MaxReplyBytes = 512u * 1024u * 1024u;

@@ -8,9 +8,9 @@
 
 #include "core/patchserver/PatchCdnClient.h"
 #include "core/base/TwError.h"
-#include "tests/core/patchserver/PatchServerLoopback.h"
 #include "tests/support/Failures.h"
 #include "tests/support/RefusingPort.h"
+#include "tests/support/service/PatchServerLoopback.h"
 
 using namespace VuVereZaz;
 using namespace std::chrono_literals;

@@ -16,7 +16,7 @@ namespace twlayering {
 // window needs another part of the engine's surface.
 inline constexpr std::string_view kEngineInterfaceHeaders[] = {
     "engine/ErrorMessages.h", "engine/MainWindowStatics.h", "engine/OperationStatusDisplay.h",
-    "engine/StatusFooter.h",  "engine/StatusTexts.h",
+    "engine/StatusFooter.h",  "engine/StatusTexts.h",     "engine/ReplacementMap.h",
 };
 
 struct Include {
