@@ -241,12 +241,14 @@ struct LoopbackService::Host {
         const bool cut = reply.Fault == ScriptedReply::FaultKind::CutShort;
         // A content provider keeps the library from compressing the body itself.
         res.set_content_provider(bytes->size(), reply.ContentType,
-                                 [bytes, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 [bytes, cut](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                      if (cut) {
                                          sink.write(bytes->data(), bytes->size() / 2);
                                          return false;
                                      }
-                                     sink.write(bytes->data() + offset, bytes->size() - offset);
+                                     // Only what was asked for: a ranged request gets its range.
+                                     const std::size_t n = std::min(length, bytes->size() - std::min(offset, bytes->size()));
+                                     sink.write(bytes->data() + offset, n);
                                      return true;
                                  });
     }
