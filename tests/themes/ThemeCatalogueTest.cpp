@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using M = TwThemeManager;
+using twtest::ScopedEnv;
 
 // A data folder of its own for each test; the list is dropped before and after.
 class ThemeCatalogue : public testing::Test {

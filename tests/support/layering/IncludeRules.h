@@ -16,7 +16,9 @@ namespace twlayering {
 // window needs another part of the engine's surface.
 inline constexpr std::string_view kEngineInterfaceHeaders[] = {
     "engine/ErrorMessages.h", "engine/MainWindowStatics.h", "engine/OperationStatusDisplay.h",
-    "engine/StatusFooter.h",  "engine/StatusTexts.h",     "engine/ReplacementMap.h", "engine/LocalGenerators.h",
+    "engine/StatusFooter.h",  "engine/StatusTexts.h",     "engine/ReplacementMap.h",
+    // The apply run's seams that the minimap-icons and beasts generators implement.
+    "engine/LocalGenerators.h",
 };
 
 struct Include {
