@@ -20,6 +20,7 @@
 #include "common/log/MainLog.h"
 #include "core/base/TwError.h"
 #include "core/bundles/OodleCodec.h"
+#include "service/ui/StartWindow.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ App::StartupSteps StartupSteps() {
 
 void RegisterWindows() {
     tw::RegisterMessageBoxPage();
+    tw::RegisterStartWindowPage();
+    tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
     tw::PageRegistry::Register(QStringLiteral("avares://Tarnwick1/MainWindow.axaml"),
                                [] { return static_cast<QObject*>(tw::WindowFactories::CreateMainWindow(std::nullopt)); });
 }
