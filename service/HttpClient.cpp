@@ -279,6 +279,9 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
     char* redirectUrl = nullptr;
     curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirectUrl);
     const std::string redirectTarget = redirectUrl != nullptr ? redirectUrl : "";
+    long osErrnoValue = 0;
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrnoValue);
+    const int osErrno = static_cast<int>(osErrnoValue);
     transfer.response.StatusCode = static_cast<int>(code);
     transfer.response.Url = effectiveUrl != nullptr ? effectiveUrl : request.Url;
     const std::string detail = errorText[0] != '\0' ? std::string(errorText.data()) : curl_easy_strerror(result);
@@ -313,8 +316,12 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
             VuVereZaz::Throw(ErrorKind::Timeout, "The request to '" + shown + "' timed out: " + detail);
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_CONNECT:
-            ThrowHttp(sending, ErrorKind::Socket, detail);
+        case CURLE_COULDNT_CONNECT: {
+            // The system's reason (EACCES when something blocks the tool) travels with the failure.
+            TwError error(ErrorKind::Http, sending, {},
+                          std::make_shared<TwError>(TwError(ErrorKind::Socket, detail).SetNativeErrorCode(osErrno)));
+            throw error;
+        }
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_SSL_CACERT_BADFILE:

@@ -34,6 +34,17 @@ void ReadMilliseconds(const Json& root, const char* name, std::chrono::milliseco
     into = std::chrono::milliseconds(it->get<std::int64_t>());
 }
 
+void ReadTexts(const Json& root, const char* name, std::vector<std::string>& into, const std::string& origin) {
+    const auto it = root.find(name);
+    if (it == root.end() || it->is_null()) return;
+    if (!it->is_array()) Fail(origin, std::string(name) + " must be a list of strings.");
+    into.clear();
+    for (const auto& entry : *it) {
+        if (!entry.is_string()) Fail(origin, std::string(name) + " must be a list of strings.");
+        into.push_back(entry.get<std::string>());
+    }
+}
+
 void CheckBase(const std::string& text, const char* name, const std::string& origin) {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return;
     const auto uri = Uri::TryParseAbsolute(text);
@@ -93,10 +104,20 @@ ServiceSettings ServiceSettings::Parse(std::string_view json, const std::string&
         s.MaxReplyBytes = static_cast<std::size_t>(it->get<std::uint64_t>());
     }
     ReadText(root, "TrustedCaFile", s.TrustedCaFile, origin);
+    ReadTexts(root, "FastClientDownloadBaseUrls", s.FastClientDownloadBaseUrls, origin);
+    ReadText(root, "SecondEditionApiBaseUrl", s.SecondEditionApiBaseUrl, origin);
+    ReadTexts(root, "SecondEditionDownloadBaseUrls", s.SecondEditionDownloadBaseUrls, origin);
+    ReadText(root, "ApiRouteLabel", s.ApiRouteLabel, origin);
+    ReadTexts(root, "DownloadMirrorRouteLabels", s.DownloadMirrorRouteLabels, origin);
+    ReadText(root, "CommunityInviteUrl", s.CommunityInviteUrl, origin);
+    ReadText(root, "WebsiteUrl", s.WebsiteUrl, origin);
 
     CheckBase(s.PrimaryApiBaseUrl, "PrimaryApiBaseUrl", origin);
     CheckBase(s.FallbackApiBaseUrl, "FallbackApiBaseUrl", origin);
     for (const auto& base : s.AdditionalApiBaseUrls) CheckBase(base, "AdditionalApiBaseUrls", origin);
+    for (const auto& base : s.FastClientDownloadBaseUrls) CheckBase(base, "FastClientDownloadBaseUrls", origin);
+    CheckBase(s.SecondEditionApiBaseUrl, "SecondEditionApiBaseUrl", origin);
+    for (const auto& base : s.SecondEditionDownloadBaseUrls) CheckBase(base, "SecondEditionDownloadBaseUrls", origin);
     return s;
 }
 

@@ -1,7 +1,6 @@
 #include "themes/ui/ThemeImportWindow.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QPointer>
@@ -24,6 +23,7 @@
 #include "app/ui/ShellStyles.h"
 #include "app/ui/TtwIcon.h"
 #include "core/base/DataFolder.h"
+#include "service/ui/OpenUrl.h"
 #include "themes/TwThemeManager.h"
 
 namespace tw {
@@ -82,11 +82,8 @@ void DefaultPickFile(QWidget& window, const ThemeImportWindow::FilePickRequest& 
     dialog->open();  // window-modal, no nested event loop
 }
 
-// Only https addresses reach the browser; never a command line.
-void DefaultOpenUrl(const QString& address) {
-    const QUrl url(address, QUrl::StrictMode);
-    if (url.isValid() && url.scheme() == QStringLiteral("https")) QDesktopServices::openUrl(url);
-}
+// The shared opener: https only, never through a shell.
+void DefaultOpenUrl(const QString& address) { OpenURL(address.toStdString()); }
 
 void DefaultStartMove(QWindow* window) {
     if (window) window->startSystemMove();

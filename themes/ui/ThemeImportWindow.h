@@ -2,8 +2,8 @@
 // theme file. It imports nothing: it finishes with a ThemeImportRequest that
 // the main window hands to the import service, or with none. The file picker,
 // the browser and the window move are seams (defaults: a QFileDialog opened
-// without a nested event loop, the system browser for https addresses only,
-// the platform's interactive move); tests pass fakes. UI thread only.
+// without a nested event loop, the shared OpenURL, which opens https links
+// only, the platform's interactive move); tests pass fakes. UI thread only.
 #pragma once
 
 #include <QDialog>
@@ -74,7 +74,7 @@ public:
     using WindowMove = std::function<void(QWindow* window)>;
     struct Seams {
         FilePicker PickFile;  // empty: a QFileDialog
-        Browser OpenUrl;      // empty: the system browser, https only
+        Browser OpenUrl;      // empty: the shared OpenURL (https only)
         WindowMove StartMove; // empty: QWindow::startSystemMove
     };
 
