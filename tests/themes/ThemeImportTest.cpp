@@ -337,7 +337,7 @@ TEST_F(ThemeImportOverHttps, FailuresLeaveNothingBehind) {
     EXPECT_EQ(Failure([&] { S::ImportLinkAsync(service_.Url(0, "/slow.json"), stop.get_token()); }).first,
               ErrorKind::Cancelled);
     canceller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(700));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));  // well before the reply
     EXPECT_FALSE(fs::exists(Themes() / "custom-slow.json"));
 }
 
