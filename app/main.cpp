@@ -20,6 +20,8 @@
 #include "common/log/MainLog.h"
 #include "core/base/TwError.h"
 #include "core/bundles/OodleCodec.h"
+#include "engine/IgnoreListStore.h"
+#include "engine/ui/IgnoreListWindow.h"
 
 namespace {
 
@@ -41,13 +43,14 @@ int CheckOodle() {
 // What the other subsystems add to start-up; each lands with its own work.
 App::StartupSteps StartupSteps() {
     App::StartupSteps steps;
-    steps.EnsureDefaultIgnoreList = [] {};
+    steps.EnsureDefaultIgnoreList = [] { tw::IgnoreListStore::EnsureDefaultExists(0); };
     steps.ApplySavedTheme = [](tw::IThemeApplication&) {};
     return steps;
 }
 
 void RegisterWindows() {
     tw::RegisterMessageBoxPage();
+    tw::RegisterIgnoreListWindowPage();
     tw::PageRegistry::Register(QStringLiteral("avares://Tarnwick1/MainWindow.axaml"),
                                [] { return static_cast<QObject*>(tw::WindowFactories::CreateMainWindow(std::nullopt)); });
 }
