@@ -148,10 +148,13 @@ bool RestoreIndexSources::IsInsideCache(const fs::path& cacheFile) const {
 std::optional<std::vector<std::uint8_t>> RestoreIndexSources::TryReadCache(const fs::path& cacheFile) const {
     std::error_code error;
     if (!fs::is_regular_file(cacheFile, error)) return std::nullopt;
+    const auto size = fs::file_size(cacheFile, error);
+    if (error) return std::nullopt;
     std::ifstream in(cacheFile, std::ios::binary);
     if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())) || in.peek() != EOF)
+        return std::nullopt;  // unreadable, or changed while read: a miss
     return bytes;
 }
 
@@ -235,6 +238,15 @@ std::vector<std::uint8_t> RestoreIndexSources::DownloadRestoreIndexViaApiAsync(c
 }
 
 // ---- direct links -------------------------------------------------------------
+
+std::optional<VuVereZaz::PatchServerEndpoint> RestoreIndexSources::PatchServerEndpointFor(int restorePlatformIndex,
+                                                                                         const ServiceSettings& settings) {
+    switch (restorePlatformIndex) {
+        case 0: return settings.PatchServerPoe1Global;
+        case 1: return settings.PatchServerPoe1Taiwan;
+        default: return std::nullopt;
+    }
+}
 
 std::vector<std::string> RestoreIndexSources::GetRestoreIndexDirectUrls(const RestoreIndexDirectBody& direct) {
     std::vector<std::string> urls;

@@ -154,9 +154,10 @@ const HttpClientOptions& HttpClient::Options() const { return impl_->options; }
 HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token) const {
     const auto& options = impl_->options;
     const auto uri = Uri::TryParseAbsolute(request.Url);
-    if (!uri) VuVereZaz::Throw(ErrorKind::UriFormat, "Invalid URI: '" + request.Url + "' is not an absolute URI.");
+    if (!uri) VuVereZaz::Throw(ErrorKind::UriFormat, "Invalid URI: '" + request.Url.substr(0, request.Url.find_first_of("?#")) +
+                                                         "' is not an absolute URI.");
     const bool plainAllowed = request.AllowPlainHttp;
-    const std::string shown = uri->ToDisplayString();
+    const std::string shown = uri->ToDiagnosticString();
     if (uri->Scheme() != "https" && !(plainAllowed && uri->Scheme() == "http")) {
         VuVereZaz::Throw(ErrorKind::UriFormat, "Refused the link '" + shown + "': only " +
                                                    (plainAllowed ? "http and https" : "https") + " links are followed.");
@@ -278,7 +279,8 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
     char* redirectUrl = nullptr;
     curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirectUrl);
-    const std::string redirectTarget = redirectUrl != nullptr ? redirectUrl : "";
+    std::string redirectTarget = redirectUrl != nullptr ? redirectUrl : "";
+    redirectTarget = redirectTarget.substr(0, redirectTarget.find_first_of("?#"));
     transfer.response.StatusCode = static_cast<int>(code);
     transfer.response.Url = effectiveUrl != nullptr ? effectiveUrl : request.Url;
     const std::string detail = errorText[0] != '\0' ? std::string(errorText.data()) : curl_easy_strerror(result);
