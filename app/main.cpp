@@ -21,6 +21,8 @@
 #include "common/log/MainLog.h"
 #include "core/base/TwError.h"
 #include "core/bundles/OodleCodec.h"
+#include "engine/IgnoreListStore.h"
+#include "engine/ui/IgnoreListWindow.h"
 #include "service/ui/StartWindow.h"
 #include "themes/TwThemeManager.h"
 #include "themes/ui/ThemeImportWindow.h"
@@ -45,13 +47,14 @@ int CheckOodle() {
 // What the other subsystems add to start-up; each lands with its own work.
 App::StartupSteps StartupSteps() {
     App::StartupSteps steps;
-    steps.EnsureDefaultIgnoreList = [] {};
+    steps.EnsureDefaultIgnoreList = [] { tw::IgnoreListStore::EnsureDefaultExists(0); };
     steps.ApplySavedTheme = [](tw::IThemeApplication& application) { tw::TwThemeManager::ApplySavedTheme(application); };
     return steps;
 }
 
 void RegisterWindows() {
     tw::RegisterMessageBoxPage();
+    tw::RegisterIgnoreListWindowPage();
     tw::RegisterStartWindowPage();
     tw::RegisterThemeImportWindowPage();
     tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
