@@ -17,6 +17,7 @@ namespace twlayering {
 inline constexpr std::string_view kEngineInterfaceHeaders[] = {
     "engine/ErrorMessages.h", "engine/MainWindowStatics.h", "engine/OperationStatusDisplay.h",
     "engine/StatusFooter.h",  "engine/StatusTexts.h",     "engine/ReplacementMap.h",
+    "engine/LocalGenerators.h",
 };
 
 struct Include {
