@@ -42,7 +42,9 @@ const std::vector<VisualIconSlot>& IconAtlas::VisualIconSlots() {
 std::optional<QImage> IconAtlas::TryDecodeDdsBitmap(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return std::nullopt;
     try {
-        return ConvertToBitmap(dds::DecodeDds(bytes));
+        QImage bitmap = ConvertToBitmap(dds::DecodeDds(bytes));
+        if (bitmap.isNull()) return std::nullopt;  // the image memory could not be had
+        return bitmap;
     } catch (const std::exception&) {
         return std::nullopt;
     }
