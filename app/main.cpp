@@ -1,11 +1,29 @@
-// Process entry. Only the codec self-test is wired up so far.
-#include <cstdio>
-#include <cstring>
+// Process entry: the self-test switches, one instance per user, the failure
+// box, then the application's start-up and event loop. The other
+// subsystems are wired in here, so the shell depends on none of them.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
-#include "core/bundles/OodleCodec.h"
+#include <QSocketNotifier>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "app/FailureBox.h"
+#include "app/InstanceLock.h"
+#include "app/SelfTests.h"
+#include "app/ui/App.h"
+#include "app/ui/MessageBox.h"
+#include "app/ui/PageRegistry.h"
+#include "common/log/MainLog.h"
 #include "core/base/TwError.h"
+#include "core/bundles/OodleCodec.h"
 
 namespace {
+
+using tw::App;
 
 int CheckOodle() {
     auto codec = VuVereZaz::OodleCodec::CreateStatic();
@@ -20,9 +38,100 @@ int CheckOodle() {
     return 0;
 }
 
+// What the other subsystems add to start-up; each lands with its own work.
+App::StartupSteps StartupSteps() {
+    App::StartupSteps steps;
+    steps.EnsureDefaultIgnoreList = [] {};
+    steps.ApplySavedTheme = [](tw::IThemeApplication&) {};
+    return steps;
+}
+
+void RegisterWindows() {
+    tw::RegisterMessageBoxPage();
+    tw::PageRegistry::Register(QStringLiteral("avares://Tarnwick1/MainWindow.axaml"),
+                               [] { return static_cast<QObject*>(tw::WindowFactories::CreateMainWindow(std::nullopt)); });
+}
+
+// The self-tests run the start-up without a display when none is chosen.
+void UseOffscreenUnlessChosen() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+int RunUiSelfTest(int argc, char** argv, bool assets) {
+    UseOffscreenUnlessChosen();
+    App app(argc, argv);
+    RegisterWindows();
+    app.Initialize(StartupSteps());
+    app.OnFrameworkInitializationCompleted(true);
+    if (assets) {
+        QStringList uris;
+        for (int i = 2; i < argc; ++i) uris << QString::fromLocal8Bit(argv[i]);
+        tw::RunAssetSelfTest(uris, stdout);
+    } else {
+        std::unique_ptr<QWidget> window(tw::WindowFactories::CreateMainWindow(std::nullopt));
+        std::printf("MainWindow constructed OK.\n");
+    }
+    return 0;
+}
+
+bool HasDisplay() {
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// SIGTERM and SIGINT end the loop like a normal shut-down.
+int signalPipe[2] = {-1, -1};
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void ShutDownOnSignals(App& app) {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] { app.Shutdown(0); });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+int RunTool(int argc, char** argv) {
+    if (!HasDisplay()) {
+        std::fprintf(stderr,
+                     "Tarnwick needs a display and none is set (DISPLAY, WAYLAND_DISPLAY): start it with "
+                     "\"xvfb-run -a ./run\", or set QT_QPA_PLATFORM=offscreen.\n");
+        return 1;
+    }
+    if (tw::InstanceLock::Acquire() == tw::InstanceLock::Result::HeldElsewhere) return 0;
+    tw::FailureBox::InstallTerminateHandler();
+    int exitCode = 0;
+    {
+        App app(argc, argv);
+        app.SetFailureHandler([](std::exception_ptr failure) { tw::FailureBox::ShowException(failure); });
+        ShutDownOnSignals(app);
+        RegisterWindows();
+        try {
+            app.Initialize(StartupSteps());
+            app.OnFrameworkInitializationCompleted(false);
+            exitCode = app.exec();
+        } catch (...) {
+            const auto failure = std::current_exception();
+            tw::FailureBox::ShowException(failure, {.Exit = [&exitCode](int code) { exitCode = code; }, .LanguageCode = {}});
+            if (exitCode == 0) exitCode = tw::FailureBox::kExitCode;
+        }
+    }
+    tw::InstanceLock::Release();
+    return exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--check-oodle") == 0) return CheckOodle();
-    return 0;
+    const auto argument = [&](int i) { return std::string_view(argv[i]); };
+    if (argc >= 2 && argument(1) == "--check-assets") return RunUiSelfTest(argc, argv, true);
+    if (argc == 2 && argument(1) == "--check-mainwindow") return RunUiSelfTest(argc, argv, false);
+    if (argc == 2 && argument(1) == "--check-oodle") return CheckOodle();
+    return RunTool(argc, argv);
 }

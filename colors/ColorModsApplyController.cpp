@@ -40,13 +40,8 @@ private:
 
 ColorModsLinesEdit ColorEntries(const ColorModsControllerParts& parts, const std::vector<ColorModEntry>& entries) {
     return [&parts, &entries](QStringList& lines) {
-        bool changed = false;
-        for (const ColorModEntry& entry : entries) {
-            changed |= ColorModsApplyService::TryApplyRgbToDescriptionBlock(
-                lines, entry.Line, entry.StatId, entry.VariantKey, entry.Red, entry.Green, entry.Blue,
-                parts.ExtractQuotedText, parts.ExtractCleanModText);
-        }
-        return changed;
+        return ColorModsApplyService::TryApplyEntriesToDescriptionBlocks(lines, entries, parts.ExtractQuotedText,
+                                                                        parts.ExtractCleanModText);
     };
 }
 

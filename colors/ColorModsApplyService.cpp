@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "common/gametext/GameTextHelpers.h"
@@ -50,14 +51,6 @@ bool IsValidStatLine(QStringView line, QList<QStringView>* tokensOut = nullptr) 
 bool HoldsQuoteOrControl(QStringView text) {
     return std::any_of(text.begin(), text.end(),
                        [](QChar c) { return c == u'"' || c.category() == QChar::Other_Control; });
-}
-
-bool QuotedOrCleanEquals(const QString& line, const QString& selectedLine, const TextExtractor& extractQuotedText,
-                         const TextExtractor& extractCleanModText) {
-    const QString quoted = extractQuotedText(line);
-    if (quoted.isEmpty()) return false;
-    return EqualsOrdinalIgnoreCase(quoted, selectedLine) ||
-           EqualsOrdinalIgnoreCase(extractCleanModText(quoted), selectedLine);
 }
 
 // A byte-order mark before the first line would keep it from reading as a
@@ -189,41 +182,172 @@ qsizetype ColorModsApplyService::GetDescriptionRuleCountLineIndex(const QStringL
     return -1;
 }
 
-bool ColorModsApplyService::TryMatchSelectedLineInBlock(const QStringList& lines, qsizetype start, qsizetype end,
-                                                        const QString& selectedLine,
-                                                        const TextExtractor& extractQuotedText,
-                                                        const TextExtractor& extractCleanModText,
-                                                        QString& variantKey) {
+namespace {
+
+// One file's lines with what the block rules need of them, worked out once
+// and kept until a line changes: the blocks, their stat ids, and each line's
+// description-text test, quoted and clean texts and variant key. A file of
+// many entries is then scanned once, not once per entry.
+class BlockScanner {
+public:
+    struct Block {
+        qsizetype Start;
+        qsizetype End;
+    };
+
+    BlockScanner(QStringList& lines, const TextExtractor& quoted, const TextExtractor& clean)
+        : lines_(lines), extractQuoted_(quoted), extractClean_(clean), info_(std::size_t(lines.size())) {
+        qsizetype start = 0;
+        while (start < lines_.size() && !ColorModsApplyService::IsDescriptionLine(lines_[start])) ++start;
+        while (start < lines_.size()) {
+            qsizetype end = start + 1;
+            while (end < lines_.size() && !ColorModsApplyService::IsDescriptionLine(lines_[end])) ++end;
+            blocks_.push_back({start, end});
+            start = end;
+        }
+        statIds_.resize(blocks_.size());
+    }
+
+    const std::vector<Block>& Blocks() const { return blocks_; }
+    QStringList& Lines() { return lines_; }
+
+    const QString& StatId(std::size_t block) {
+        if (!statIds_[block]) {
+            statIds_[block] = ColorModsApplyService::GetBlockStatId(lines_, blocks_[block].Start, blocks_[block].End);
+        }
+        return *statIds_[block];
+    }
+
+    bool IsText(qsizetype i) { return Info(i).text; }
+    const QString& Key(qsizetype i) { return Info(i).key; }
+
+    // The quoted text, or failing that its clean text, equals selected ignoring case.
+    bool Matches(qsizetype i, const QString& selected) {
+        LineInfo& info = Info(i);
+        if (!info.text || info.quoted.isEmpty()) return false;
+        if (info.quoted.size() == selected.size() && EqualsOrdinalIgnoreCase(info.quoted, selected)) return true;
+        if (!info.cleanDone) {
+            info.clean = extractClean_(info.quoted);
+            info.cleanDone = true;
+        }
+        return EqualsOrdinalIgnoreCase(info.clean, selected);
+    }
+
+    void Replace(qsizetype i, QString line) {
+        lines_[i] = std::move(line);
+        info_[std::size_t(i)] = LineInfo();
+    }
+
+    // Inserts before i (inside block b); later lines and blocks move down one.
+    void Insert(std::size_t block, qsizetype i, QString line) {
+        lines_.insert(i, std::move(line));
+        info_.insert(info_.begin() + i, LineInfo());
+        blocks_[block].End += 1;
+        for (std::size_t b = block + 1; b < blocks_.size(); ++b) {
+            blocks_[b].Start += 1;
+            blocks_[b].End += 1;
+        }
+        statIds_[block].reset();
+    }
+
+    void ForgetStatId(std::size_t block) { statIds_[block].reset(); }
+
+private:
+    struct LineInfo {
+        bool done = false;
+        bool text = false;
+        bool cleanDone = false;
+        QString quoted;
+        QString clean;
+        QString key;
+    };
+
+    LineInfo& Info(qsizetype i) {
+        LineInfo& info = info_[std::size_t(i)];
+        if (!info.done) {
+            info.done = true;
+            info.text = ColorModsApplyService::IsDescriptionTextLine(lines_[i]);
+            if (info.text) {
+                info.quoted = extractQuoted_(lines_[i]);
+                info.key = ColorModsApplyService::GetDescriptionVariantKey(lines_[i]);
+            }
+        }
+        return info;
+    }
+
+    QStringList& lines_;
+    const TextExtractor& extractQuoted_;
+    const TextExtractor& extractClean_;
+    std::vector<Block> blocks_;
+    std::vector<std::optional<QString>> statIds_;
+    std::vector<LineInfo> info_;
+};
+
+struct ChosenBlock {
+    std::size_t Block = 0;
+    QString TargetKey;  // empty: every description text line of the block
+};
+
+bool TryMatchSelectedLineInBlock(BlockScanner& scan, std::size_t block, const QString& selectedLine,
+                                 QString& variantKey) {
     variantKey = EmptyText();
+    const auto [start, end] = scan.Blocks()[block];
     for (qsizetype i = start; i < end; ++i) {
-        if (!IsDescriptionTextLine(lines[i])) continue;
-        if (QuotedOrCleanEquals(lines[i], selectedLine, extractQuotedText, extractCleanModText)) {
-            variantKey = GetDescriptionVariantKey(lines[i]);
+        if (scan.Matches(i, selectedLine)) {
+            variantKey = scan.Key(i);
             return true;
         }
     }
     return false;
 }
 
-bool ColorModsApplyService::TryInsertVariantLineInBlock(QStringList& lines, qsizetype start, qsizetype end,
-                                                        const QString& selectedLine, const QString& targetKey,
-                                                        std::int32_t red, std::int32_t green, std::int32_t blue,
-                                                        const TextExtractor& extractQuotedText,
-                                                        const TextExtractor& extractCleanModText) {
+// The first block carrying the stat id; without a stat id, the first block
+// with a matching line. A stat id no block carries never falls back to text.
+bool TryChooseDescriptionBlock(BlockScanner& scan, const QString& selectedLine, const QString& statId,
+                               const QString& variantKey, ChosenBlock& chosen) {
+    const bool hasStatId = !IsBlank(statId);
+    const bool hasVariantKey = !IsBlank(variantKey);
+    for (std::size_t b = 0; b < scan.Blocks().size(); ++b) {
+        QString matchedKey;
+        if (hasStatId) {
+            if (scan.StatId(b) != statId) continue;
+            chosen.Block = b;
+            if (hasVariantKey) {
+                chosen.TargetKey = variantKey;
+            } else if (TryMatchSelectedLineInBlock(scan, b, selectedLine, matchedKey)) {
+                chosen.TargetKey = matchedKey;
+            } else {
+                chosen.TargetKey = EmptyText();
+            }
+            return true;
+        }
+        if (TryMatchSelectedLineInBlock(scan, b, selectedLine, matchedKey)) {
+            chosen.Block = b;
+            chosen.TargetKey = matchedKey;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsTargetLine(BlockScanner& scan, qsizetype i, const QString& targetKey) {
+    return scan.IsText(i) && (targetKey.isEmpty() || scan.Key(i) == targetKey);
+}
+
+bool TryInsertVariantLineInBlock(BlockScanner& scan, std::size_t block, const QString& selectedLine,
+                                 const QString& targetKey, std::int32_t red, std::int32_t green, std::int32_t blue) {
     if (IsBlank(targetKey)) return false;
     if (HoldsQuoteOrControl(targetKey) || HoldsQuoteOrControl(selectedLine)) return false;
+    const auto [start, end] = scan.Blocks()[block];
 
     qsizetype templateIndex = -1;
-    for (qsizetype i = start; i < end; ++i) {
-        if (!IsDescriptionTextLine(lines[i]) || !GetDescriptionVariantKey(lines[i]).isEmpty()) continue;
-        if (QuotedOrCleanEquals(lines[i], selectedLine, extractQuotedText, extractCleanModText)) {
-            templateIndex = i;
-            break;
-        }
+    for (qsizetype i = start; i < end && templateIndex < 0; ++i) {
+        if (scan.IsText(i) && scan.Key(i).isEmpty() && scan.Matches(i, selectedLine)) templateIndex = i;
     }
     if (templateIndex < 0) return false;
 
-    const qsizetype countIndex = GetDescriptionRuleCountLineIndex(lines, start, end);
+    QStringList& lines = scan.Lines();
+    const qsizetype countIndex = ColorModsApplyService::GetDescriptionRuleCountLineIndex(lines, start, end);
     if (countIndex < 0) return false;
     std::int32_t count = 0;
     TryParseInt32Token(TrimmedView(lines[countIndex]), &count);
@@ -233,55 +357,35 @@ bool ColorModsApplyService::TryInsertVariantLineInBlock(QStringList& lines, qsiz
     while (indentLength < templateLine.size() && templateLine[indentLength].isSpace()) ++indentLength;
     const QString indent = templateLine.first(indentLength);
 
-    const QString newLine = ApplyRgbFormatting(
+    QString newLine = ColorModsApplyService::ApplyRgbFormatting(
         indent + targetKey + QLatin1Char(' ') + QLatin1Char('"') + selectedLine + QLatin1Char('"'), red, green, blue);
     // The count's own indentation is not kept: it takes the template's first character.
-    lines[countIndex] = indent.first(std::min<qsizetype>(1, indent.size())) + QString::number(qint64(count) + 1);
-    lines.insert(templateIndex, newLine);
+    scan.Replace(countIndex,
+                 indent.first(std::min<qsizetype>(1, indent.size())) + QString::number(qint64(count) + 1));
+    scan.Insert(block, templateIndex, std::move(newLine));
     return true;
 }
 
-bool ColorModsApplyService::TryChooseDescriptionBlock(const QStringList& lines, const QString& selectedLine,
-                                                      const QString& statId, const QString& variantKey,
-                                                      const TextExtractor& extractQuotedText,
-                                                      const TextExtractor& extractCleanModText, ChosenBlock& chosen) {
-    const bool hasStatId = !IsBlank(statId);
-    const bool hasVariantKey = !IsBlank(variantKey);
-    qsizetype start = 0;
-    while (start < lines.size() && !IsDescriptionLine(lines[start])) ++start;
-    while (start < lines.size()) {
-        qsizetype end = start + 1;
-        while (end < lines.size() && !IsDescriptionLine(lines[end])) ++end;
-        QString matchedKey;
-        if (hasStatId) {
-            if (GetBlockStatId(lines, start, end) == statId) {
-                if (hasVariantKey) {
-                    chosen.TargetKey = variantKey;
-                } else if (TryMatchSelectedLineInBlock(lines, start, end, selectedLine, extractQuotedText,
-                                                       extractCleanModText, matchedKey)) {
-                    chosen.TargetKey = matchedKey;
-                } else {
-                    chosen.TargetKey = EmptyText();
-                }
-                chosen.Start = start;
-                chosen.End = end;
-                return true;
-            }
-        } else if (TryMatchSelectedLineInBlock(lines, start, end, selectedLine, extractQuotedText, extractCleanModText,
-                                               matchedKey)) {
-            chosen.TargetKey = matchedKey;
-            chosen.Start = start;
-            chosen.End = end;
-            return true;
-        }
-        start = end;
+bool ApplyOne(BlockScanner& scan, const QString& selectedLine, const QString& statId, const QString& variantKey,
+              std::int32_t red, std::int32_t green, std::int32_t blue) {
+    if (IsBlank(selectedLine)) return false;
+    ChosenBlock chosen;
+    if (!TryChooseDescriptionBlock(scan, selectedLine, statId, variantKey, chosen)) return false;
+    const auto [start, end] = scan.Blocks()[chosen.Block];
+    bool replaced = false;
+    for (qsizetype i = start; i < end; ++i) {
+        if (!IsTargetLine(scan, i, chosen.TargetKey)) continue;
+        scan.Replace(i, ColorModsApplyService::ApplyRgbFormatting(scan.Lines()[i], red, green, blue));
+        replaced = true;
     }
-    return false;
+    if (replaced) {
+        scan.ForgetStatId(chosen.Block);
+        return true;
+    }
+    return TryInsertVariantLineInBlock(scan, chosen.Block, selectedLine, chosen.TargetKey, red, green, blue);
 }
 
-bool ColorModsApplyService::IsTargetLine(QStringView line, const QString& targetKey) {
-    return IsDescriptionTextLine(line) && (targetKey.isEmpty() || GetDescriptionVariantKey(line) == targetKey);
-}
+}  // namespace
 
 bool ColorModsApplyService::TryApplyRgbToDescriptionBlock(QStringList& lines, const QString& selectedLine,
                                                           const QString& statId, const QString& variantKey,
@@ -290,20 +394,21 @@ bool ColorModsApplyService::TryApplyRgbToDescriptionBlock(QStringList& lines, co
                                                           const TextExtractor& extractCleanModText) {
     if (IsBlank(selectedLine)) return false;
     MarkAside mark(lines);
-    ChosenBlock block;
-    if (!TryChooseDescriptionBlock(lines, selectedLine, statId, variantKey, extractQuotedText, extractCleanModText,
-                                   block)) {
-        return false;
+    BlockScanner scan(lines, extractQuotedText, extractCleanModText);
+    return ApplyOne(scan, selectedLine, statId, variantKey, red, green, blue);
+}
+
+bool ColorModsApplyService::TryApplyEntriesToDescriptionBlocks(QStringList& lines,
+                                                               std::span<const ColorModEntry> entries,
+                                                               const TextExtractor& extractQuotedText,
+                                                               const TextExtractor& extractCleanModText) {
+    MarkAside mark(lines);
+    BlockScanner scan(lines, extractQuotedText, extractCleanModText);
+    bool changed = false;
+    for (const ColorModEntry& entry : entries) {
+        changed |= ApplyOne(scan, entry.Line, entry.StatId, entry.VariantKey, entry.Red, entry.Green, entry.Blue);
     }
-    bool replaced = false;
-    for (qsizetype i = block.Start; i < block.End; ++i) {
-        if (!IsTargetLine(lines[i], block.TargetKey)) continue;
-        lines[i] = ApplyRgbFormatting(lines[i], red, green, blue);
-        replaced = true;
-    }
-    if (replaced) return true;
-    return TryInsertVariantLineInBlock(lines, block.Start, block.End, selectedLine, block.TargetKey, red, green, blue,
-                                       extractQuotedText, extractCleanModText);
+    return changed;
 }
 
 bool ColorModsApplyService::TryRemoveRgbFromDescriptionBlock(QStringList& lines, const QString& selectedLine,
@@ -312,17 +417,16 @@ bool ColorModsApplyService::TryRemoveRgbFromDescriptionBlock(QStringList& lines,
                                                              const TextExtractor& extractCleanModText) {
     if (IsBlank(selectedLine)) return false;
     MarkAside mark(lines);
-    ChosenBlock block;
-    if (!TryChooseDescriptionBlock(lines, selectedLine, statId, variantKey, extractQuotedText, extractCleanModText,
-                                   block)) {
-        return false;
-    }
+    BlockScanner scan(lines, extractQuotedText, extractCleanModText);
+    ChosenBlock chosen;
+    if (!TryChooseDescriptionBlock(scan, selectedLine, statId, variantKey, chosen)) return false;
+    const auto [start, end] = scan.Blocks()[chosen.Block];
     bool changed = false;
-    for (qsizetype i = block.Start; i < block.End; ++i) {
-        if (!IsTargetLine(lines[i], block.TargetKey)) continue;
+    for (qsizetype i = start; i < end; ++i) {
+        if (!IsTargetLine(scan, i, chosen.TargetKey)) continue;
         QString plain = RemoveRgbFormatting(lines[i]);
         if (plain == lines[i]) continue;
-        lines[i] = std::move(plain);
+        scan.Replace(i, std::move(plain));
         changed = true;
     }
     return changed;

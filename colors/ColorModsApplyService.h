@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "colors/ColorModEntry.h"
 #include "common/gametext/GameTextEncoding.h"
 #include "core/session/ArchiveTree.h"
 
@@ -56,18 +57,12 @@ public:
                                                  const TextExtractor& extractQuotedText,
                                                  const TextExtractor& extractCleanModText);
 
-    // The block an entry names, and the key of its lines: the first block
-    // carrying the stat id, or without one the first block with a matching line.
-    struct ChosenBlock {
-        qsizetype Start = -1;
-        qsizetype End = -1;
-        QString TargetKey;  // empty: every description text line of the block
-    };
-    static bool TryChooseDescriptionBlock(const QStringList& lines, const QString& selectedLine,
-                                          const QString& statId, const QString& variantKey,
-                                          const TextExtractor& extractQuotedText,
-                                          const TextExtractor& extractCleanModText, ChosenBlock& chosen);
-    static bool IsTargetLine(QStringView line, const QString& targetKey);
+    // Colours every entry of one file in turn, as TryApplyRgbToDescriptionBlock
+    // would one after another, but finds blocks and extracts each line's
+    // texts once for all of them. True when anything changed.
+    static bool TryApplyEntriesToDescriptionBlocks(QStringList& lines, std::span<const ColorModEntry> entries,
+                                                   const TextExtractor& extractQuotedText,
+                                                   const TextExtractor& extractCleanModText);
 
     // The block helpers; start is a description line, end the next one (or
     // the line count).
@@ -77,16 +72,6 @@ public:
     static QString GetDescriptionVariantKey(QStringView line);
     static QString GetBlockStatId(const QStringList& lines, qsizetype start, qsizetype end);
     static qsizetype GetDescriptionRuleCountLineIndex(const QStringList& lines, qsizetype start, qsizetype end);
-    static bool TryMatchSelectedLineInBlock(const QStringList& lines, qsizetype start, qsizetype end,
-                                            const QString& selectedLine, const TextExtractor& extractQuotedText,
-                                            const TextExtractor& extractCleanModText, QString& variantKey);
-    // Refuses a key or selected line holding a double quote or a control
-    // character: either would break the block's syntax.
-    static bool TryInsertVariantLineInBlock(QStringList& lines, qsizetype start, qsizetype end,
-                                            const QString& selectedLine, const QString& targetKey,
-                                            std::int32_t red, std::int32_t green, std::int32_t blue,
-                                            const TextExtractor& extractQuotedText,
-                                            const TextExtractor& extractCleanModText);
 };
 
 }  // namespace tw

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "common/log/TextFormat.h"
+#include "service/StartWindowClient.h"
 
 namespace tw {
 
@@ -16,7 +17,9 @@ MainWindowEngine::MainWindowEngine(MainWindowEngineDependencies dependencies)
       openSession_(std::move(dependencies.OpenSession)),
       minimapIcons_(std::move(dependencies.MinimapIcons)),
       beasts_(std::move(dependencies.Beasts)),
-      now_(std::move(dependencies.Now)) {
+      now_(std::move(dependencies.Now)),
+      service_(std::move(dependencies.Service)) {
+    if (!service_) service_ = StartWindowClient::Client();
     if (!minimapIcons_) minimapIcons_ = std::make_shared<NoMinimapIconsLocalGenerator>();
     if (!beasts_) beasts_ = std::make_shared<NoBeastsLocalGenerator>();
     if (!now_) now_ = &std::chrono::steady_clock::now;

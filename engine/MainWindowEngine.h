@@ -38,6 +38,7 @@
 namespace tw {
 
 class PayloadGatewayPrewarm;
+class ServiceClient;
 
 // One session open as the engine asks for it.
 struct SessionOpenRequest {
@@ -61,6 +62,8 @@ struct MainWindowEngineDependencies {
     std::shared_ptr<IBeastsLocalGenerator> Beasts;
     // The clock of the progress throttle; the steady clock when absent.
     std::function<std::chrono::steady_clock::time_point()> Now;
+    // The service client of the runs; the shared start-window client when absent.
+    std::shared_ptr<ServiceClient> Service;
 };
 
 // A progress sink that calls its one handler at once, on the reporting thread.
@@ -178,6 +181,17 @@ public:
     static constexpr std::chrono::milliseconds kApplyReportInterval{200};
     static constexpr std::int32_t kApplyReportEvery = 500;
 
+    // ---- the restore run
+    // Writes the game's unpatched index back (platform index 0 "Official"
+    // and "Test", 1 "Hotcool", 2 "Tencent"), drops the session and starts
+    // its reopen in the background. Blocks; fails with the user's reasons.
+    void Restore(int platformIndex, std::stop_token token = {});
+    // The option manifest's version; none when the service gives none.
+    std::optional<std::string> TryGetExpectedPayloadVersionAsync(const std::string& optionsPlatform,
+                                                                 std::stop_token token = {});
+    // Test seam: installed on the package the restore opens for writing.
+    void SetRestorePackageWriteHookForTesting(std::function<void(std::size_t)> hook);
+
     // The index of session, kept alive by it.
     static IndexPtr IndexOf(const SessionPtr& session);
     // Returns freed heap memory to the system at once.
@@ -220,6 +234,8 @@ private:
     std::shared_ptr<IMinimapIconsLocalGenerator> minimapIcons_;
     std::shared_ptr<IBeastsLocalGenerator> beasts_;
     std::function<std::chrono::steady_clock::time_point()> now_;
+    std::shared_ptr<ServiceClient> service_;
+    std::function<void(std::size_t)> restorePackageWriteHook_;
 
     // Set by the writers' threads during the write step.
     std::atomic<std::int32_t> reportedApplyFiles_{0};

@@ -1,6 +1,7 @@
 #include "engine/OptionPayloadDecoding.h"
 
 #include <cstring>
+#include <deque>
 
 #include "common/log/MainLog.h"
 #include "core/base/InvariantText.h"
@@ -43,12 +44,13 @@ std::size_t ExpectedBlockCount(std::int32_t decodedSize) {
     Throw(ErrorKind::InvalidData, "Option payload block decoded short.");
 }
 
-// Malformed UTF-8 becomes U+FFFD, as a UTF-8 decoder of the service's side does.
-std::string DecodeUtf8Path(std::span<const std::uint8_t> bytes) {
+// The path as text: ASCII stays in the stream, anything else is decoded into
+// decoded (malformed UTF-8 becomes U+FFFD, as a UTF-8 decoder would give).
+std::string_view DecodeUtf8Path(std::span<const std::uint8_t> bytes, std::deque<std::string>& decoded) {
     std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     for (unsigned char c : raw)
-        if (c >= 0x80) return VuVereZaz::Utf16ToUtf8(VuVereZaz::Utf8ToUtf16(raw));
-    return std::string(raw);
+        if (c >= 0x80) return decoded.emplace_back(VuVereZaz::Utf16ToUtf8(VuVereZaz::Utf8ToUtf16(raw)));
+    return raw;
 }
 
 // A path entry's path goes into the index's path table: only plain relative
@@ -70,33 +72,39 @@ bool IsAcceptableGamePath(std::string_view path) {
 struct PayloadEntry {
     bool byHash = false;
     std::uint64_t hash = 0;
-    std::string path;
+    std::string_view path;
     std::span<const std::uint8_t> data;
 };
 
-// Walks the entry stream, calling onEntry for each entry read.
-template <typename OnEntry>
-void WalkEntries(std::span<const std::uint8_t> stream, OnEntry&& onEntry) {
-    PayloadEntry entry;
+struct PayloadEntries {
+    std::vector<PayloadEntry> entries;
+    std::deque<std::string> decodedPaths;  // the non-ASCII paths the views point at
+};
+
+// Reads the whole entry stream first, so that a malformed or refused entry
+// fails the payload before any of its entries is stored; data stays in place.
+PayloadEntries ReadEntries(std::span<const std::uint8_t> stream) {
+    PayloadEntries read;
+    auto& entries = read.entries;
     while (!stream.empty()) {
+        PayloadEntry& entry = entries.emplace_back();
         const auto tag = ReadValueAndAdvance<std::uint8_t>(stream);
         if (tag == 0) {
             entry.byHash = true;
             entry.hash = ReadValueAndAdvance<std::uint64_t>(stream);
-            entry.path.clear();
         } else {
             const std::uint32_t length =
                 tag == 255 ? ReadValueAndAdvance<std::uint16_t>(stream) : std::uint32_t(tag);
             entry.byHash = false;
-            entry.path = DecodeUtf8Path(TakeBytes(stream, length, "path"));
+            entry.path = DecodeUtf8Path(TakeBytes(stream, length, "path"), read.decodedPaths);
             if (!IsAcceptableGamePath(entry.path))
                 Throw(ErrorKind::InvalidData, "Option payload entry has an invalid game path: '" +
                                                   MainWindowLog::LogText(entry.path) + "'");
         }
         const auto dataLength = std::uint32_t(ReadValueAndAdvance<std::int32_t>(stream));
         entry.data = TakeBytes(stream, dataLength, "data");
-        onEntry(entry);
     }
+    return read;
 }
 
 }  // namespace
@@ -177,13 +185,14 @@ void LoadOptionPayload(const OptionPayloads& payloads, const std::string& option
 std::int32_t CollectOptionPayloadTargets(std::span<const std::uint8_t> entryStream,
                                          std::unordered_set<std::uint64_t>& hashes, PathSet& paths) {
     std::int32_t count = 0;
-    WalkEntries(entryStream, [&](const PayloadEntry& entry) {
+    const auto read = ReadEntries(entryStream);
+    for (const auto& entry : read.entries) {
         if (entry.byHash)
             hashes.insert(entry.hash);
         else
             paths.Insert(entry.path);
         ++count;
-    });
+    }
     return count;
 }
 
@@ -192,17 +201,17 @@ std::int32_t DecodeOptionPayload(std::span<const std::uint8_t> entryStream,
                                  ReplacementMap& byPath, const PathSet& protectedPaths,
                                  const IgnoreMatcher& ignore) {
     std::int32_t count = 0;
-    WalkEntries(entryStream, [&](const PayloadEntry& entry) {
-        std::vector<std::uint8_t> data(entry.data.begin(), entry.data.end());
+    const auto read = ReadEntries(entryStream);
+    for (const auto& entry : read.entries) {
         if (entry.byHash) {
-            byHash[entry.hash] = std::move(data);
+            byHash[entry.hash] = std::vector<std::uint8_t>(entry.data.begin(), entry.data.end());
             ++count;
-            return;
+            continue;
         }
-        if (protectedPaths.Contains(entry.path) || ignore.IsIgnored(entry.path)) return;
-        byPath.Set(entry.path, std::move(data));
+        if (protectedPaths.Contains(entry.path) || ignore.IsIgnored(entry.path)) continue;
+        byPath.Set(entry.path, std::vector<std::uint8_t>(entry.data.begin(), entry.data.end()));
         ++count;
-    });
+    }
     return count;
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string_view>
 #include <unordered_map>
@@ -51,6 +52,15 @@ struct RarityIconDefinition {
     QString GroupVariable;
     QString MarkerVariable;
     bool operator==(const RarityIconDefinition&) const = default;
+};
+
+// Where a ".datc64" table's parts lie: the row count at 0, fixed rows from 4,
+// the variable data from its eight-byte 0xBB marker on.
+struct DatFileLayout {
+    std::int32_t RowCount = 0;
+    std::int64_t RowSize = 0;
+    std::int64_t RowsStart = 4;
+    std::int64_t VariableDataStart = 0;
 };
 
 // (event name, statement), in the order they are added.
@@ -218,6 +228,96 @@ public:
     // The first line, at any depth, that begins with the name (after white
     // space) followed by '{', with its matching brace.
     static std::optional<ComponentBlock> FindComponentBlock(const QString& text, const QString& name);
+
+    // --- Custom marker injection ---------------------------------------------------
+    // Each returns the new text and, where the caller carries on in the same
+    // block, that block's new closing index. Nothing raises on a text that
+    // lacks what is looked for: the named fallbacks apply.
+
+    using TextAndClose = std::pair<QString, qsizetype>;
+
+    static TextAndClose InjectLifeEventStatement(const QString& text, qsizetype blockOpen, qsizetype blockClose,
+                                                 const QString& eventName, const QString& statement);
+    static QString BuildCustomCleanupComponentBlock(const QString& componentName, const ScriptEventList& events);
+    static TextAndClose InjectClientComponentEventStatements(const QString& text, qsizetype clientOpen,
+                                                             qsizetype clientClose, const QString& componentName,
+                                                             const ScriptEventList& events);
+    static bool HasClientLifeBlock(const QString& text, qsizetype clientOpen, qsizetype clientClose);
+    static TextAndClose InjectConstructionStatements(const QString& text, qsizetype clientOpen, qsizetype clientClose,
+                                                     const QString& statements);
+    static TextAndClose InjectLifeStatements(const QString& text, qsizetype clientOpen, qsizetype clientClose,
+                                             const QString& path);
+    static TextAndClose InjectCustomCleanupStatements(const QString& text, qsizetype clientOpen, qsizetype clientClose,
+                                                      const QString& path, bool insideLife);
+    static QString InjectCustomObjectControllerBlock(const QString& text, const QString& path);
+    static bool ShouldUseInheritedDeepwaterTransitionableCleanup(const QString& text, const QString& path);
+    static bool ShouldUseNativeCustomMinimapIcon(const MinimapIconCustomMarker& marker, const QString& targetPath,
+                                                 const QString& text);
+    static QString ApplyNativeCustomMinimapIcon(const QString& text, std::int32_t icon);
+    static QString InjectNativeMinimapIconCleanup(const QString& text, const QString& path);
+    // Removes one component of the client block; the name matches as a whole word.
+    static QString RemoveClientComponentBlock(const QString& text, const QString& componentName);
+    static QString InjectGlobalComponentEventStatements(const QString& text, const QString& componentName,
+                                                        const ScriptEventList& events);
+    static QString BuildGlobalComponentBlock(const QString& componentName, const ScriptEventList& events);
+
+    // --- Deepwater and Delve special objects -------------------------------------
+
+    static constexpr std::u16string_view Poe1DeepwaterInteractableObjectBasePath =
+        u"metadata/terrain/leagues/deepwater/objects/deepwaterinteractableobjectbase.ot";
+
+    static bool HasPoe1DeepwaterCustomMarkers(const MinimapIconSettings& settings);
+    static QString BuildPoe1DeepwaterInheritedBaseCleanupStatement(const MinimapIconSettings& settings);
+    static QString RemovePoe1DeepwaterInteractableObjectBaseCleanup(const QString& text, const QString& statement);
+    static QString ProcessPoe1DeepwaterInteractableObjectBaseContent(const QString& text,
+                                                                     const MinimapIconSettings& settings);
+    static QString CommentPoe1BottledItemDropDelay(const QString& text, const QString& path);
+    static std::vector<std::uint8_t> BuildPoe1VirtualDelveChestContent(const QString& path);
+    static QString BuildPoe1VirtualDelveChestText(const QString& path);
+    static QString BuildPoe1VirtualDelveOpenCleanupBlock(const QString& path);
+    // Whether a path from the settings may name a new archive file: no empty,
+    // "." or ".." segment and no control character.
+    static bool IsPlainGamePath(const QString& path);
+
+    // --- Chests and minimap-icon tables ----------------------------------------------
+    // All offsets are 64-bit and every read is checked against the bytes first.
+
+    static constexpr std::string_view ChestsDataPath = "data/chests.datc64";
+    static constexpr std::string_view MinimapIconsDataPath = "data/minimapicons.datc64";
+    static constexpr std::int64_t ChestsIdOffset = 0;
+    static constexpr std::int64_t ChestsMinimapIconOffset = 203;
+    static constexpr std::int64_t DatForeignRowLength = 16;
+
+    using ChestMarkerMap =
+        std::unordered_map<QString, MinimapIconCustomMarker, OrdinalIgnoreCaseHash, OrdinalIgnoreCaseEqual>;
+
+    // Writes the Deepwater base marker's icon into the chest rows of its
+    // reward ids; true when the patched table was put into the map.
+    static bool AddPoe1ChestsDatMinimapIconPatchesAsync(VuVereZaz::BundleIndex& index, ReplacementMap& map,
+                                                        const std::vector<MinimapIconCustomMarker>& markers,
+                                                        std::stop_token token = {});
+    static std::int32_t GetMinimapIconRowCountAsync(VuVereZaz::BundleIndex& index, std::stop_token token = {});
+    static ChestMarkerMap BuildPoe1ChestsDatCustomMarkers(const std::vector<MinimapIconCustomMarker>& markers,
+                                                          std::int32_t minimapIconRowCount);
+    // A patched copy, or nothing when no row changes or the layout is not
+    // recognised. A string offset with its top bit set (other than the null
+    // mark) fails with TwError Overflow naming the table and the row.
+    static std::optional<std::vector<std::uint8_t>> PatchPoe1ChestsDat(std::span<const std::uint8_t> bytes,
+                                                                       const ChestMarkerMap& markers);
+    static std::optional<DatFileLayout> TryReadDatFileLayout(std::span<const std::uint8_t> bytes);
+    static std::int64_t FindDatVariableDataBoundary(std::span<const std::uint8_t> afterRowCount, std::int32_t rowCount);
+    static QString ReadDatString(std::span<const std::uint8_t> bytes, std::int64_t fieldOffset,
+                                 std::int64_t variableDataStart, std::string_view table = {}, std::int64_t row = -1);
+    static bool DatForeignRowEquals(std::span<const std::uint8_t> bytes, std::int64_t fieldOffset, std::int32_t row);
+    static void WriteDatForeignRow(std::span<std::uint8_t> bytes, std::int64_t fieldOffset, std::int32_t row);
+
+    // --- Second-edition exclusions ---------------------------------------------------
+
+    static std::int32_t AddPoe2GlobalMarkerSkipExclusionsAsync(VuVereZaz::BundleIndex& index, ReplacementMap& map,
+                                                               const SourceOverridesByPath* sourceOverridesByPath,
+                                                               const SourceOverridesByHash* sourceOverridesByHash,
+                                                               std::stop_token token = {});
+    static QString InjectPoe2GlobalMarkerSkipEvents(const QString& text);
 
     // --- Custom marker controller texts ----------------------------------------
     // Pure functions of a marker path P (and, for two, a target's text).

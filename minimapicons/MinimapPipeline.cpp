@@ -2,6 +2,7 @@
 // changed and set before the next one is read.
 #include "minimapicons/MinimapIconsLocalGenerator.h"
 
+#include "common/gamescript/SkipGlobalMarkerTexts.h"
 #include "common/gametext/GameTextEncoding.h"
 #include "common/gametext/Utf16Bom.h"
 #include "core/base/AsciiCase.h"
@@ -31,6 +32,56 @@ bool MayHoldCameraCall(std::span<const std::uint8_t> bytes) {
     const auto* begin = reinterpret_cast<const char*>(bytes.data());
     const auto* end = begin + bytes.size();
     return std::search(begin, end, ascii, ascii + 6) != end || std::search(begin, end, utf16, utf16 + 12) != end;
+}
+
+// A file of the index, read through the overrides; nothing when the index lacks it.
+struct ReadFile {
+    const VuVereZaz::BundleFile* file = nullptr;
+    QString text;
+};
+
+std::optional<ReadFile> Read(VuVereZaz::BundleIndex& index, const QString& path, const SourceOverridesByPath* byPath,
+                             const SourceOverridesByHash* byHash, const std::stop_token& token) {
+    const VuVereZaz::BundleFile* file = index.TryGetFile(path.toStdString());
+    if (!file) return std::nullopt;
+    return ReadFile{file, DecodeText(Gen::ReadBundleFileBytesAsync(index, *file, byPath, byHash, token))};
+}
+
+QString Removed(QString text, const QString& piece) {
+    if (!piece.isEmpty()) text.replace(piece, QString());
+    return text;
+}
+
+// Takes the tool's earlier output for marker P out of one target script.
+QString CleanTarget(const QString& read, const QString& p) {
+    const QString chestTexts[] = {Gen::BuildLegacyCustomChestCleanupBody(p), Gen::BuildCustomChestCleanupBody(read, p, false),
+                                  Gen::BuildCustomChestCleanupBody(read, p, true)};
+    QString text = read;
+    // Whole blocks before the bodies they begin with. The construction
+    // statements that the injection put into the target's own events go
+    // too (the alive-wrapped form holds the plain one), or every apply would
+    // add another copy and a switched-off marker would keep spawning.
+    for (const QString& piece : {Gen::BuildCustomObjectControllerBlock(p, true), Gen::BuildCustomObjectControllerBlock(p, false),
+                                 Gen::BuildLegacyCustomObjectControllerBody(p, true),
+                                 Gen::BuildLegacyCustomObjectControllerBody(p, false), Gen::BuildCustomObjectControllerBody(p),
+                                 Gen::BuildCustomConstructionStatements(p, true),
+                                 Gen::BuildCustomConstructionStatements(p, false), BuildSkipGlobalMarkerBlock()})
+        text = Removed(text, piece);
+    text = TrimEnd(text);
+    for (const QString& piece : chestTexts) {
+        if (piece.isEmpty()) continue;
+        text = TrimEnd(Removed(text, piece));
+    }
+    // The permanent statement ends with the life statement, so it goes first.
+    for (const QString& piece : {Gen::BuildCustomPermanentDeleteStatement(p), Gen::BuildCustomLifeDeleteStatement(p),
+                                 Gen::BuildCustomTemporaryDeleteStatement(p), Gen::BuildLegacyCustomLifeDeleteStatement(p)})
+        text = Removed(text, piece);
+    for (const char16_t* component : {u"Chest", u"InteractionAction", u"Transitionable"})
+        text = Gen::RemoveClientComponentBlock(text, QString::fromUtf16(component));
+    text = Gen::RemoveGeneratedStateCleanupEvents(text);
+    text = Gen::RemoveGeneratedInteractionCleanupEvents(text);
+    text = Gen::RemoveLegacySpawnedDeadCustomDelete(text);
+    return Gen::RemoveLegacyCustomMarkerDeleteStatements(text);
 }
 
 }  // namespace
@@ -116,10 +167,46 @@ std::int32_t Gen::GenerateAsync(VuVereZaz::BundleIndex& index, const MinimapIcon
 
     if (zoom && game != MinimapIconGame::Poe2) count += AddCameraScriptZoomPatchesAsync(index, map, game, token);
 
+    // The Deepwater base only loses what earlier versions wrote into it.
+    if (game == MinimapIconGame::Poe1 && HasPoe1DeepwaterCustomMarkers(settings)) {
+        if (const auto base = Read(index, Str(Poe1DeepwaterInteractableObjectBasePath), byPath, byHash, token)) {
+            const QString statement = BuildPoe1DeepwaterInheritedBaseCleanupStatement(settings);
+            const QString text = statement.trimmed().isEmpty()
+                                     ? base->text
+                                     : RemovePoe1DeepwaterInteractableObjectBaseCleanup(base->text, statement);
+            count += AddTextReplacement(map, Str(Poe1DeepwaterInteractableObjectBasePath), base->text, text, false);
+        }
+    }
+
     const std::vector<MinimapIconCustomMarker> markers = GetCustomMarkers(settings);
     std::vector<MinimapIconCustomMarker> enabled;
     std::copy_if(markers.begin(), markers.end(), std::back_inserter(enabled),
                  [](const MinimapIconCustomMarker& m) { return m.Enabled; });
+
+    // Every target of every marker, enabled or not, is cleaned; enabled
+    // markers then inject. Each visit reads the archive, never the map.
+    for (const MinimapIconCustomMarker& marker : markers) {
+        const QString& p = *marker.Path;
+        for (const QString& target : EnumerateCustomTargetPaths(p)) {
+            VuVereZaz::ThrowIfCancelled(token);
+            const auto read = Read(index, target, byPath, byHash, token);
+            if (!read) continue;
+            QString text = CleanTarget(read->text, p);
+            if (marker.Enabled) {
+                text = CommentPoe1BottledItemDropDelay(text, p);
+                if (ShouldUseNativeCustomMinimapIcon(marker, target, text))
+                    text = InjectNativeMinimapIconCleanup(ApplyNativeCustomMinimapIcon(text, marker.Icon), p);
+                else
+                    text = InjectCustomObjectControllerBlock(text, p);
+            }
+            const std::string_view stored = read->file->Path();
+            count += AddTextReplacement(map, QString::fromUtf8(stored.data(), qsizetype(stored.size())), read->text,
+                                        text, false);
+        }
+    }
+
+    if (game == MinimapIconGame::Poe2)
+        count += AddPoe2GlobalMarkerSkipExclusionsAsync(index, map, byPath, byHash, token);
 
     for (const RarityIconDefinition& d : rarities) {
         map.Set(d.MarkerPath.toStdString(), BuildMarkerContent(d.Icon, game));
@@ -134,6 +221,24 @@ std::int32_t Gen::GenerateAsync(VuVereZaz::BundleIndex& index, const MinimapIcon
         map.Set(BuildCustomMarkerPath(*m.Path).toStdString(), BuildCustomMarkerContent(m.Icon, game));
         ++count;
     }
+
+    // Virtual Delve chests get an object of their own per target. The path
+    // comes from the hand-editable settings and becomes a new archive file,
+    // so only plain game paths are written.
+    if (game == MinimapIconGame::Poe1) {
+        for (const MinimapIconCustomMarker& m : enabled) {
+            if (!IsPoe1VirtualDelveChestCustomMarker(*m.Path)) continue;
+            PathSet written;
+            for (const QString& target : EnumerateCustomTargetPaths(*m.Path)) {
+                if (!IsPoe1VirtualDelveChestCustomMarker(target) || !IsPlainGamePath(target)) continue;
+                if (!written.Insert(target.toStdString())) continue;
+                map.Set(BuildCustomMarkerPath(target).toStdString(), BuildCustomMarkerContent(m.Icon, game));
+                map.Set((target + QStringLiteral(".ot")).toStdString(), BuildPoe1VirtualDelveChestContent(target));
+                count += 2;
+            }
+        }
+    }
+    if (game == MinimapIconGame::Poe1 && AddPoe1ChestsDatMinimapIconPatchesAsync(index, map, markers, token)) ++count;
     return count;
 }
 

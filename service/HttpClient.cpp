@@ -205,7 +205,9 @@ TwError TransferFailure(CURL* easy, CURLcode result, const char* errorText, cons
     using VuVereZaz::CurlFailure;
     char* redirectUrl = nullptr;
     curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirectUrl);
-    const std::string redirectTarget = redirectUrl != nullptr ? redirectUrl : "";
+    std::string redirectTarget = redirectUrl != nullptr ? redirectUrl : "";
+    // Signed download tokens stay out of failure texts.
+    redirectTarget = redirectTarget.substr(0, redirectTarget.find_first_of("?#"));
     const std::string sending = "An error occurred while sending the request to '" + shown + "'.";
 
     VuVereZaz::CurlFailureWording wording;
@@ -295,9 +297,10 @@ const HttpClientOptions& HttpClient::Options() const { return impl_->options; }
 HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token) const {
     const auto& options = impl_->options;
     const auto uri = Uri::TryParseAbsolute(request.Url);
-    if (!uri) VuVereZaz::Throw(ErrorKind::UriFormat, "Invalid URI: '" + request.Url + "' is not an absolute URI.");
+    if (!uri) VuVereZaz::Throw(ErrorKind::UriFormat, "Invalid URI: '" + request.Url.substr(0, request.Url.find_first_of("?#")) +
+                                                         "' is not an absolute URI.");
     const bool plainAllowed = request.AllowPlainHttp;
-    const std::string shown = uri->ToDisplayString();
+    const std::string shown = uri->ToDiagnosticString();
     if (uri->Scheme() != "https" && !(plainAllowed && uri->Scheme() == "http")) {
         VuVereZaz::Throw(ErrorKind::UriFormat, "Refused the link '" + shown + "': only " +
                                                    (plainAllowed ? "http and https" : "https") + " links are followed.");

@@ -1,6 +1,9 @@
 #include "themes/ThemeJson.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 #include "core/base/InvariantText.h"
 #include "core/base/TwError.h"
@@ -63,6 +66,20 @@ std::size_t SkipBlanksAndComments(std::string_view text, std::size_t i) {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> ReadThemeFileBytes(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status))
+        VuVereZaz::Throw(ErrorKind::FileNotFound, "Could not find file '" + path.string() + "'.");
+    if (std::filesystem::is_directory(status))
+        VuVereZaz::Throw(ErrorKind::UnauthorizedAccess, "Access to the path '" + path.string() + "' is denied.");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) VuVereZaz::Throw(ErrorKind::IO, "Could not open file '" + path.string() + "'.");
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) VuVereZaz::Throw(ErrorKind::IO, "Could not read file '" + path.string() + "'.");
+    return bytes;
+}
 
 std::string DecodeThemeJsonText(std::span<const std::uint8_t> bytes) {
     // UTF-32 LE first: its mark begins with the UTF-16 LE mark.

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <vector>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +17,9 @@
 namespace tw {
 
 inline constexpr int kThemeJsonMaxDepth = 64;
+
+// The whole file; FileNotFound, UnauthorizedAccess (a folder) or IO failures naming the path.
+std::vector<std::uint8_t> ReadThemeFileBytes(const std::filesystem::path& path);
 
 // The bytes as UTF-8 text: a UTF-8 mark is dropped, UTF-16 and UTF-32 text
 // (named by its mark) is converted; malformed units become U+FFFD.

@@ -172,19 +172,6 @@ private:
     bool first_ = true;
 };
 
-std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status))
-        VuVereZaz::Throw(ErrorKind::FileNotFound, "Could not find file '" + path.string() + "'.");
-    if (std::filesystem::is_directory(status))
-        VuVereZaz::Throw(ErrorKind::UnauthorizedAccess, "Access to the path '" + path.string() + "' is denied.");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) VuVereZaz::Throw(ErrorKind::IO, "Could not open file '" + path.string() + "'.");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) VuVereZaz::Throw(ErrorKind::IO, "Could not read file '" + path.string() + "'.");
-    return bytes;
-}
 
 std::string TextForm(const OptionalText& text) { return text ? *text : std::string(); }
 
@@ -304,7 +291,7 @@ TwThemeFile TwThemeFile::FromJsonBytes(std::span<const std::uint8_t> bytes) {
     return file;
 }
 
-TwThemeFile TwThemeFile::Load(const std::filesystem::path& path) { return FromJsonBytes(ReadWholeFile(path)); }
+TwThemeFile TwThemeFile::Load(const std::filesystem::path& path) { return FromJsonBytes(ReadThemeFileBytes(path)); }
 
 std::string TwThemeFile::ToJsonText() const {
     std::string out = "{";

@@ -233,9 +233,7 @@ TEST(OptionPayloadDecodeTest, InvalidPathStoresNothing) {
                                           state.customBundleAdditionsByPath, state.protectedGgpkPaths, {});
               }).Kind(),
               ErrorKind::InvalidData);
-    // The walk checks as it goes: entries before the bad one may be stored,
-    // but the run fails and writes nothing.
-    EXPECT_FALSE(state.customBundleAdditionsByPath.Contains("../x"));
+    EXPECT_TRUE(state.customBundleAdditionsByPath.Empty());
 }
 
 TEST(OptionPayloadDecodeTest, MissingPayloadIsKeyNotFoundAndCodecIsDisposed) {

@@ -75,3 +75,20 @@ TW_GALLERY_ENTRY("message-box-long", [](int) {
 
 }  // namespace
 }  // namespace tw::gallery
+
+#include "app/FailureBox.h"
+
+namespace tw::gallery {
+namespace {
+
+// "failure-box": the generic failure box in the language of --lang.
+std::unique_ptr<QWidget> BuildFailureBox(int language) {
+    static const char* const kCodes[] = {"en", "zh", "ko", "pt", "ru"};
+    const QString code = QString::fromLatin1(kCodes[std::clamp(language, 0, 4)]);
+    return std::make_unique<MessageBox>(FailureBox::PublicErrorMessage(code), QStringLiteral("Error"), false);
+}
+
+TW_GALLERY_ENTRY("failure-box", BuildFailureBox);
+
+}  // namespace
+}  // namespace tw::gallery

@@ -74,8 +74,9 @@ TEST(MinimapPipeline, WholeRunOverTheStandardFiles) {
     ReplacementMap map;
     const std::int32_t count =
         Gen::GenerateAsync(*archive.index, settings, map, MinimapIconGame::Poe1, QStringLiteral("2.0"));
-    // Character, three camera scripts, two rarities (marker and tracker), one marker object.
-    EXPECT_EQ(count, 1 + 3 + 4 + 1);
+    // Character, three camera scripts, two rarities (marker and tracker), one
+    // marker object, and five virtual Delve chests with their marker objects.
+    EXPECT_EQ(count, 1 + 3 + 4 + 1 + 10);
     EXPECT_EQ(map.Size(), std::size_t(count));
 
     const QString character = TextOf(map, kCharacter);
@@ -94,7 +95,8 @@ TEST(MinimapPipeline, WholeRunOverTheStandardFiles) {
     EXPECT_FALSE(TextOf(map, "metadata/miscellaneousobjects/twnormalmonstertracker.ot").contains(QStringLiteral("AddAttached")));
     EXPECT_TRUE(map.Contains(Gen::BuildCustomMarkerPath(marker).toStdString()));
     EXPECT_FALSE(map.Contains(Gen::BuildCustomMarkerPath("metadata/chests/off.ot").toStdString()));
-    EXPECT_FALSE(map.Contains(Gen::BuildCustomMarkerPath("metadata/chests/delvechests/densefossil").toStdString()));
+    EXPECT_TRUE(map.Contains(Gen::BuildCustomMarkerPath("metadata/chests/delvechests/densefossil").toStdString()));
+    EXPECT_TRUE(map.Contains("metadata/chests/delvechests/densefossil.ot"));
 
     // One bundle per script: each camera candidate's bundle loads once.
     for (const auto& [bundle, loads] : *archive.loads) EXPECT_EQ(loads, 1) << bundle;
@@ -170,3 +172,99 @@ TEST(MinimapPipeline, AddTextReplacement) {
 }
 
 }  // namespace
+
+namespace {
+
+// The archive as an apply after these runs would leave it: later maps win.
+SourceOverridesByPath Merged(std::initializer_list<const ReplacementMap*> maps) {
+    SourceOverridesByPath overrides;
+    for (const ReplacementMap* map : maps)
+        for (const auto& entry : *map) overrides[QString::fromStdString(entry.path)] = entry.bytes;
+    return overrides;
+}
+
+std::vector<MinimapIconCustomMarker> StabilityMarkers(bool enabled) {
+    const char* const paths[] = {"metadata/monsters/living/living.ot",
+                                 "metadata/monsters/noclient/noclient.ot",
+                                 "metadata/monsters/animated/animated.ot",
+                                 "metadata/chests/leaguedeepwater/goldtreasurechest.ot",
+                                 "metadata/chests/leaguedeepwater/clamtreasurechest.ot",
+                                 "metadata/chests/leaguedeepwater/bottleditemchest.ot"};
+    std::vector<MinimapIconCustomMarker> markers;
+    for (const char* path : paths) markers.push_back({QString::fromLatin1(path), 40, enabled});
+    return markers;
+}
+
+}  // namespace
+
+TEST(MinimapPipeline, RunsOverTheirOwnOutputSettle) {
+    auto archive = BuildMemoryArchive(MarkerTargetFiles());
+    const auto on = Settings(std::nullopt, std::nullopt, StabilityMarkers(true));
+    ReplacementMap first, second, third;
+    Gen::GenerateAsync(*archive.index, on, first, MinimapIconGame::Poe1, std::nullopt);
+    const auto afterFirst = Merged({&first});
+    Gen::GenerateAsync(*archive.index, on, second, MinimapIconGame::Poe1, std::nullopt, &afterFirst);
+    const auto afterSecond = Merged({&first, &second});
+    Gen::GenerateAsync(*archive.index, on, third, MinimapIconGame::Poe1, std::nullopt, &afterSecond);
+
+    for (const MinimapIconCustomMarker& marker : StabilityMarkers(true)) {
+        const std::string target = marker.Path->toStdString();
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(first.Contains(target));
+        EXPECT_FALSE(third.Contains(target));  // the last run sets no target script
+        const QString c = Gen::BuildCustomConstructionStatements(*marker.Path, false);
+        const QString once = DecodeText(first.Find(target)->bytes);
+        const QString settled = DecodeText(afterSecond.at(*marker.Path));
+        EXPECT_EQ(settled.count(c), once.count(c));
+        EXPECT_EQ(settled.count(QStringLiteral("HideMinimapIcon();")), once.count(QStringLiteral("HideMinimapIcon();")));
+        EXPECT_EQ(settled.count(QStringLiteral("define_state = \"") + Gen::BuildCustomMarkerFollowState(*marker.Path)),
+                  once.count(QStringLiteral("define_state = \"") + Gen::BuildCustomMarkerFollowState(*marker.Path)));
+    }
+    EXPECT_EQ(DecodeText(afterSecond.at("metadata/chests/leaguedeepwater/bottleditemchest.ot"))
+                  .count(QStringLiteral("//item_drop_delay")),
+              1);
+
+    // Switched off, the targets keep nothing that names the marker.
+    const auto off = Settings(std::nullopt, std::nullopt, StabilityMarkers(false));
+    ReplacementMap cleaned;
+    Gen::GenerateAsync(*archive.index, off, cleaned, MinimapIconGame::Poe1, std::nullopt, &afterSecond);
+    for (const MinimapIconCustomMarker& marker : StabilityMarkers(false)) {
+        const std::string target = marker.Path->toStdString();
+        SCOPED_TRACE(target);
+        const ReplacementMap::Entry* entry = cleaned.Find(target);
+        const QString text = entry ? DecodeText(entry->bytes) : DecodeText(afterSecond.at(*marker.Path));
+        EXPECT_FALSE(text.contains(Gen::BuildCustomMarkerVariable(*marker.Path)));
+        EXPECT_FALSE(cleaned.Contains(Gen::BuildCustomMarkerPath(*marker.Path).toStdString()));
+    }
+}
+
+TEST(MinimapPipeline, DeepwaterBaseReadOnlyForEnabledDeepwaterMarkers) {
+    const std::string basePath = "metadata/terrain/leagues/deepwater/objects/deepwaterinteractableobjectbase.ot";
+    const QString gold = QStringLiteral("metadata/chests/leaguedeepwater/goldtreasurechest.ot");
+    const auto withGold = Settings(std::nullopt, std::nullopt, {{gold, 5, true}});
+    const QString old = Gen::BuildPoe1DeepwaterInheritedBaseCleanupStatement(withGold);
+
+    auto archive = BuildMemoryArchive(MarkerTargetFiles(old));
+    const std::string bundle = archive.index->TryGetFile(basePath)->Bundle->Path;
+    ReplacementMap map;
+    Gen::GenerateAsync(*archive.index, Settings(std::nullopt, std::nullopt, {{gold, 5, false}}), map,
+                       MinimapIconGame::Poe1, std::nullopt);
+    EXPECT_EQ(archive.loads->count(bundle), 0u);
+    EXPECT_FALSE(map.Contains(basePath));
+
+    Gen::GenerateAsync(*archive.index, withGold, map, MinimapIconGame::Poe1, std::nullopt);
+    EXPECT_EQ(archive.loads->at(bundle), 1);
+    EXPECT_FALSE(TextOf(map, basePath).contains(QStringLiteral("tw_custom_minimap_marker_")));
+}
+
+TEST(MinimapPipeline, SharedTargetEndsWithTheLaterMarker) {
+    auto archive = BuildMemoryArchive(MarkerTargetFiles());
+    const QString first = QStringLiteral("metadata/monsters/living/living.ot");
+    const QString second = QStringLiteral("metadata/monsters/living/other.ot");  // its sibling is living.ot
+    ReplacementMap map;
+    Gen::GenerateAsync(*archive.index, Settings(std::nullopt, std::nullopt, {{first, 5, true}, {second, 6, true}}), map,
+                       MinimapIconGame::Poe1, std::nullopt);
+    const QString text = TextOf(map, first.toStdString());
+    EXPECT_TRUE(text.contains(Gen::BuildCustomMarkerVariable(second)));
+    EXPECT_FALSE(text.contains(Gen::BuildCustomMarkerVariable(first)));
+}

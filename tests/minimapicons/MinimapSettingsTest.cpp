@@ -13,6 +13,7 @@
 namespace {
 
 using namespace tw;
+using twtest::ScopedEnv;
 using Store = MinimapIconSettingsStore;
 using Markers = std::vector<MinimapIconCustomMarker>;
 

@@ -1,19 +1,26 @@
 #include "tests/support/app/ShellTestApp.h"
 
 #include <QApplication>
+
+#include "app/ui/App.h"
 #include <QPixmap>
 #include <cstdio>
 #include <memory>
 
 namespace tw::test {
 
-ShellStyles& Shell() {
+App& TestApp() {
     static int argc = 1;
     static char name[] = "test_app";
     static char* argv[] = {name, nullptr};
-    static auto* application = new QApplication(argc, argv);
-    static auto* shell = new ShellStyles(*application);
-    return *shell;
+    static App* app = new App(argc, argv);
+    return *app;
+}
+
+ShellStyles& Shell() {
+    App& app = TestApp();
+    if (!app.Styles()) app.Initialize({});
+    return *app.Styles();
 }
 
 QImage Render(QWidget& widget) {

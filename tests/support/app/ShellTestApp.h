@@ -7,10 +7,14 @@
 #include <QPoint>
 #include <QWidget>
 
+#include "app/ui/App.h"
 #include "app/ui/ShellStyles.h"
 
 namespace tw::test {
 
+// The application object of the test process (no start-up steps run).
+App& TestApp();
+// Its styles, after a start-up without steps.
 ShellStyles& Shell();
 
 // The widget rendered as it would show, one device pixel per unit.

@@ -83,7 +83,7 @@ EngineHarness::EngineHarness(std::function<void(tw::MainWindowEngineDependencies
     env.Set("XDG_CONFIG_HOME", (root.Path() / "config").string())
         .Set("XDG_DATA_HOME", DataHome().string())
         .Set("HOME", Home().string());
-    tw::MainWindowEngineDependencies dependencies{ui, view, status, nullptr, opener.Opener(), nullptr, nullptr, nullptr};
+    tw::MainWindowEngineDependencies dependencies{ui, view, status, nullptr, opener.Opener(), nullptr, nullptr, nullptr, nullptr};
     if (configure) configure(dependencies);
     engine = std::make_unique<tw::MainWindowEngine>(std::move(dependencies));
     view.running = [this] { return engine->Running(); };

@@ -31,6 +31,20 @@ QString CameraScriptWithQualifiedCalls();
 QString ScriptMentioningCameraOnly();
 QString PlainMonsterScript();
 
+// Custom marker targets.
+QString TargetWithoutClient();
+QString ClientWithoutConstruction();
+QString MonsterWithLife();
+// Polled Deepwater chests sharing "activated": one with Chest and
+// Transitionable components, one with a bare MinimapIcon component.
+QString PolledChestWithComponents();
+QString ClamChestWithMinimapIcon();
+QString DeepwaterChestBase();
+QString BottledItemChest();
+// The Deepwater interactable base holding an earlier version's statement.
+QString DeepwaterInteractableBaseWithOldStatement(const QString& statement);
+QString DelveChestBase();
+
 std::vector<std::uint8_t> Utf8(const QString& text);
 std::vector<std::uint8_t> Utf16Bom(const QString& text);
 std::vector<std::uint8_t> Utf16NoBom(const QString& text);
@@ -43,6 +57,12 @@ struct FixtureFile {
 // The standard files: the character (UTF-8), camera scripts (.ot, .ao, one
 // UTF-16 with a mark, one without), scripts without calls, a non-script.
 std::vector<FixtureFile> StandardFiles();
+
+// StandardFiles() plus the custom marker targets above, at their game paths.
+std::vector<FixtureFile> MarkerTargetFiles(const QString& oldDeepwaterStatement = QString());
+
+// MarkerTargetFiles() plus the two tables, the fixture the probe writes.
+std::vector<FixtureFile> ProbeFixtureFiles();
 
 // An index over files, each in a bundle of its own ("b0", "b1", …), read
 // through memory; loads counts each bundle load by bundle path.

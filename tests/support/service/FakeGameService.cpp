@@ -100,6 +100,11 @@ FakeGameService::FakeGameService(FakeGameModel model, std::vector<std::string> a
     : model_(std::move(model)), impl_(std::make_unique<Impl>()) {
     if (addresses.size() != 3) throw std::invalid_argument("the fake service needs a service address and two gateways");
     const auto codec = VuVereZaz::OodleCodec::CreateStatic();
+    for (auto& [id, payload] : model_.RawPayloads) {
+        impl_->md5s[id] = VuVereZaz::ToHex(VuVereZaz::Md5(payload));
+        impl_->payloads[id] = std::move(payload);
+    }
+    model_.RawPayloads.clear();
     for (const auto& option : model_.Options) {
         OptionPayloadBuilder builder;
         for (const auto& entry : option.Entries) builder.Add(entry);

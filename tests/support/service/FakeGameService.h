@@ -43,6 +43,8 @@ struct FakeGameModel {
     std::vector<std::string> PlatformKeys{"TOfficial", "THotcool", "TTencent", "Test"};
     std::string Version = "1.0.0";
     std::vector<FakeOption> Options;
+    // Further options whose payload bytes are served as they are (benchmarks).
+    std::map<std::string, std::vector<std::uint8_t>> RawPayloads;
     std::optional<FakeRestoreIndex> RestoreIndex;
     std::optional<std::vector<std::uint8_t>> StandardProfile;  // the profile file's bytes
     std::string StandardProfileName = "Standard";

@@ -84,6 +84,12 @@ ScriptedReply ScriptedReply::Binary(std::string bytes) {
     return reply;
 }
 
+ScriptedReply ScriptedReply::Shared(std::shared_ptr<const std::string> bytes) {
+    ScriptedReply reply = Binary({});
+    reply.SharedBody = std::move(bytes);
+    return reply;
+}
+
 ScriptedReply ScriptedReply::WithStatus(int status) {
     ScriptedReply reply;
     reply.Status = status;
@@ -218,7 +224,10 @@ struct LoopbackService::Host {
         if (reply.Encoding == ReplyEncoding::Gzip) res.set_header("Content-Encoding", "gzip");
         if (reply.Encoding == ReplyEncoding::Deflate) res.set_header("Content-Encoding", "deflate");
         if (reply.Encoding == ReplyEncoding::Brotli) res.set_header("Content-Encoding", "br");
-        auto bytes = std::make_shared<std::string>(EncodeBody(reply.Body, reply.Encoding));
+        auto bytes = reply.SharedBody && reply.Encoding == ReplyEncoding::Identity
+                         ? reply.SharedBody
+                         : std::make_shared<const std::string>(
+                               EncodeBody(reply.SharedBody ? *reply.SharedBody : reply.Body, reply.Encoding));
         if (bytes->empty()) return;
         if (req.ranges.size() == 1 && reply.Status == 200 && reply.Fault == ScriptedReply::FaultKind::None &&
             reply.Encoding == ReplyEncoding::Identity) {

@@ -37,10 +37,13 @@ struct ScriptedReply {
     ReplyEncoding Encoding = ReplyEncoding::Identity;
     std::chrono::milliseconds Delay{0};  // before the reply (or the fault)
     FaultKind Fault = FaultKind::None;
+    // Served instead of Body when set, without a copy per request (large bodies).
+    std::shared_ptr<const std::string> SharedBody;
 
     static ScriptedReply Json(std::string body, int status = 200);
     static ScriptedReply Text(std::string body, int status = 200);
     static ScriptedReply Binary(std::string bytes);
+    static ScriptedReply Shared(std::shared_ptr<const std::string> bytes);
     static ScriptedReply WithStatus(int status);
     static ScriptedReply Reset();
     static ScriptedReply CutShort(std::string body);
