@@ -163,7 +163,8 @@ struct Value {
     double number = 0;
     std::string text;
     std::vector<Value> items;
-    std::vector<std::pair<std::string, Value>> members;
+    std::vector<Value> members;  // each with its name in key
+    std::string key;
     std::size_t end = 0;
 };
 
@@ -270,8 +271,9 @@ private:
         } else if (stack_.back().kind == Value::Kind::Array) {
             stack_.back().items.push_back(std::move(v));
         } else {
-            stack_.back().members.emplace_back(std::move(keys_.back()), std::move(v));
+            v.key = std::move(keys_.back());
             keys_.pop_back();
+            stack_.back().members.push_back(std::move(v));
         }
         return true;
     }
@@ -355,7 +357,8 @@ public:
     CustomBeastDefinition Custom(const Value& v) const {
         RequireObject(v, "CustomBeasts element");
         CustomBeastDefinition beast;
-        for (const auto& [name, member] : v.members) {
+        for (const Value& member : v.members) {
+            const std::string& name = member.key;
             if (name == "Id") beast.Id = OptionalString(member, "Id");
             else if (name == "DisplayName") beast.DisplayName = OptionalString(member, "DisplayName");
             else if (name == "TargetPaths") beast.TargetPaths = List(member, "TargetPaths", &SettingsReader::StringItem);
@@ -367,7 +370,8 @@ public:
     BeastAppearanceOverride Override(const Value& v) const {
         RequireObject(v, "AppearanceOverrides element");
         BeastAppearanceOverride o;
-        for (const auto& [name, member] : v.members) {
+        for (const Value& member : v.members) {
+            const std::string& name = member.key;
             if (name == "BeastId") o.BeastId = OptionalString(member, "BeastId");
             else if (name == "Tier") {
                 if (const auto tier = OptionalInt(member, "Tier")) o.Tier = static_cast<BeastTier>(*tier);
@@ -382,7 +386,8 @@ public:
         if (v.kind == Value::Kind::Null) return std::nullopt;
         RequireObject(v, name);
         BeastRgbColor color;
-        for (const auto& [member, value] : v.members) {
+        for (const Value& value : v.members) {
+            const std::string& member = value.key;
             if (member == "R") color.R = Float(value, "R");
             else if (member == "G") color.G = Float(value, "G");
             else if (member == "B") color.B = Float(value, "B");
@@ -398,9 +403,9 @@ public:
             {"Red", BeastTier::Red},         {"Magenta", BeastTier::Magenta}, {"Lime", BeastTier::Lime},
             {"Black", BeastTier::Black},     {"Crimson", BeastTier::Crimson}, {"Cyan", BeastTier::Cyan},
             {"White", BeastTier::White},     {"Yellow", BeastTier::Yellow}};
-        for (const auto& [name, member] : v.members)
+        for (const Value& member : v.members)
             for (const auto& [tierName, tier] : kTiers)
-                if (name == tierName) *colors.ForTier(tier) = Color(member, tierName);
+                if (member.key == tierName) *colors.ForTier(tier) = Color(member, tierName);
         return colors;
     }
 
@@ -412,7 +417,8 @@ public:
             {"YellowIcon", &BeastSettings::YellowIcon},   {"LimeIcon", &BeastSettings::LimeIcon},
             {"BlackIcon", &BeastSettings::BlackIcon},     {"CrimsonIcon", &BeastSettings::CrimsonIcon},
             {"CyanIcon", &BeastSettings::CyanIcon},       {"WhiteIcon", &BeastSettings::WhiteIcon}};
-        for (const auto& [name, member] : v.members) {
+        for (const Value& member : v.members) {
+            const std::string& name = member.key;
             if (name == "RankedBeasts") s.RankedBeasts = List(member, "RankedBeasts", &SettingsReader::StringItem);
             else if (name == "EnabledBeasts") s.EnabledBeasts = List(member, "EnabledBeasts", &SettingsReader::StringItem);
             else if (name == "CustomBeasts") s.CustomBeasts = List(member, "CustomBeasts", &SettingsReader::Custom);

@@ -2,6 +2,8 @@
 // marker safety step of every apply.
 #include <QStringList>
 
+#include <algorithm>
+
 #include <unordered_map>
 
 #include "beasts/BeastEffectPacks.h"
@@ -12,6 +14,7 @@
 #include "common/gamescript/ScriptTemplate.h"
 #include "common/gametext/GameTextEncoding.h"
 #include "common/gametext/Utf16Bom.h"
+#include "core/base/AsciiCase.h"
 #include "core/base/TwError.h"
 #include "core/index/BundleIndex.h"
 
@@ -82,6 +85,36 @@ std::vector<std::uint8_t> BeastsLocalGenerator::BuildTierMarkerContent(std::int3
 }
 
 bool BeastsLocalGenerator::IsTwOwnedBeastMarkerPath(std::string_view path) {
+    // The safety step asks this of every path of the index (a million), so
+    // ASCII paths, all of the game's, are checked in place without a copy;
+    // measured in beasts_bench. Other paths take the general rule below.
+    const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+    if (ascii) {
+        const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        const auto isSlash = [](char c) { return c == '/' || c == '\\'; };
+        std::size_t begin = 0;
+        std::size_t end = path.size();
+        while (begin < end && isSpace(path[begin])) ++begin;
+        while (end > begin && isSpace(path[end - 1])) --end;
+        while (begin < end && isSlash(path[begin])) ++begin;
+        while (end > begin && isSlash(path[end - 1])) --end;
+        const std::string_view text = path.substr(begin, end - begin);
+        const auto same = [](std::string_view part, std::string_view expected) {
+            for (std::size_t i = 0; i < part.size(); ++i) {
+                const char c = part[i] == '\\' ? '/' : part[i];
+                if (VuVereZaz::AsciiLower(c) != expected[i]) return false;
+            }
+            return true;
+        };
+        const auto startsWith = [&](std::string_view prefix) {
+            return text.size() >= prefix.size() && same(text.substr(0, prefix.size()), prefix);
+        };
+        const auto endsWith = [&](std::string_view suffix) {
+            return text.size() >= suffix.size() && same(text.substr(text.size() - suffix.size()), suffix);
+        };
+        return (startsWith("metadata/miscellaneousobjects/twbeasts") && endsWith("minimapmarker.ot")) ||
+               (startsWith("metadata/miscellaneousobjects/tw_beast_marker_") && endsWith(".ot"));
+    }
     QString text = QString::fromUtf8(path.data(), qsizetype(path.size()));
     text.replace(u'\\', u'/');
     text = text.trimmed();

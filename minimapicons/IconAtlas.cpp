@@ -1,6 +1,5 @@
 #include "minimapicons/IconAtlas.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 
@@ -43,7 +42,9 @@ const std::vector<VisualIconSlot>& IconAtlas::VisualIconSlots() {
 std::optional<QImage> IconAtlas::TryDecodeDdsBitmap(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return std::nullopt;
     try {
-        return ConvertToBitmap(dds::DecodeDds(bytes));
+        QImage bitmap = ConvertToBitmap(dds::DecodeDds(bytes));
+        if (bitmap.isNull()) return std::nullopt;  // the image memory could not be had
+        return bitmap;
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -139,17 +140,11 @@ bool IconAtlas::TryGetVisualSlotRect(int icon, const QImage& atlas, MinimapIconG
 }
 
 std::vector<VisualIconSlot> IconAtlas::LoadVisualIconSlots(const QString& assetPath) {
-    QStringList candidates;
-    const QString application = QCoreApplication::applicationName();
-    if (!application.isEmpty()) candidates << u":/"_qs + application + u"/"_qs + assetPath;
-    candidates << u":/Tarnwick/"_qs + assetPath;
-    for (const QString& candidate : candidates) {
-        QFile file(candidate);
-        if (!file.exists()) continue;
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        return ParseVisualIconSlots(file.readAll());
-    }
-    return {};
+    // The application's assets are embedded under ":/Assets/"; the asset path
+    // names them from there ("Assets/minimap_icon_slots.csv").
+    QFile file(u":/"_qs + assetPath);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return {};
+    return ParseVisualIconSlots(file.readAll());
 }
 
 std::vector<VisualIconSlot> IconAtlas::ParseVisualIconSlots(const QByteArray& utf8) {

@@ -227,6 +227,8 @@ TEST(BeastsGenerator, OwnedMarkerPaths) {
         {"metadata/miscellaneousobjects/twbeasts_marker.ot", false},
         {"metadata/monsters/tw_beast_marker_red.ot", false},
         {"metadata/miscellaneousobjects/tw_minimap_marker.ot", false},
+        {"\tmetadata/miscellaneousobjects/tw_beast_marker_\xC3\xA9.ot\n", true},  // not ASCII: the general rule
+        {"m\xC3\xA9tadata/miscellaneousobjects/tw_beast_marker_x.ot", false},
     };
     for (const auto& [path, owned] : cases) EXPECT_EQ(Generator::IsTwOwnedBeastMarkerPath(path), owned) << path;
 }

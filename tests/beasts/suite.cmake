@@ -9,3 +9,11 @@ target_link_libraries(twtestbeasts PUBLIC twbeasts twtestsupport PRIVATE tw_warn
 if(TARGET test_beasts)
   target_link_libraries(test_beasts PRIVATE twtestbeasts)
 endif()
+if(TARGET test_beasts)
+  # The apply run's write step with the beasts generator.
+  target_link_libraries(test_beasts PRIVATE twtestengine)
+endif()
+
+# Runs the generator by hand: build/tests/tw_beasts_probe.
+add_executable(tw_beasts_probe ${CMAKE_CURRENT_LIST_DIR}/../support/beasts/BeastsProbe.cpp)
+target_link_libraries(tw_beasts_probe PRIVATE twtestbeasts tw_warnings)
