@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/engine/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Files.h"
 #include "themes/TwThemeManager.h"
 
@@ -52,7 +52,7 @@ protected:
     }
 
     twtest::TempDir config_;
-    ScopedEnv env_;
+    twtest::ScopedEnv env_;
     QMetaObject::Connection connection_;
     int themeChanged_ = 0;
 };

@@ -11,7 +11,7 @@
 
 #include "app/ui/PageRegistry.h"
 #include "app/ui/ShellStyles.h"
-#include "tests/engine/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Files.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "themes/TwThemeManager.h"
@@ -56,7 +56,7 @@ protected:
         env_.Set("XDG_CONFIG_HOME", config_.Path().string());
     }
     twtest::TempDir config_;
-    ScopedEnv env_;
+    twtest::ScopedEnv env_;
     Fakes fakes_;
 };
 

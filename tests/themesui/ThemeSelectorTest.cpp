@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "tests/engine/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Files.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "themes/TwThemeFile.h"
@@ -46,7 +46,7 @@ protected:
     }
 
     twtest::TempDir config_;
-    ScopedEnv env_;
+    twtest::ScopedEnv env_;
 };
 
 std::unique_ptr<QWidget> WindowWithSelector(QComboBox** box) {
