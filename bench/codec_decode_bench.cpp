@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,9 +25,10 @@ std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
 }
 
 void DecodeVector(benchmark::State& state, Vector v) {
-    const auto file = ReadAll(std::filesystem::path(TW_SHARED_DIR) / "oodle-vectors" / v.file);
+    const auto folder = std::filesystem::path(TW_SHARED_DIR) / "oodle-vectors";
+    const auto file = ReadAll(folder / v.file);
     if (file.size() <= v.prefixBytes) {
-        state.SkipWithError("vector missing");
+        state.SkipWithError(("skipped: no vector in " + folder.string()).c_str());
         return;
     }
     std::uint64_t rawSize = 0;

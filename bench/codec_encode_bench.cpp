@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "codec/Format.h"
@@ -53,7 +54,8 @@ template <bool Verify>
 void EncodeXmlChunks(benchmark::State& state) {
     const Bytes& xml = Xml();
     if (xml.empty()) {
-        state.SkipWithError("the xml vector could not be decoded");
+        state.SkipWithError(("skipped: the xml vector in " + (std::filesystem::path(TW_SHARED_DIR) / "oodle-vectors").string() +
+                             " is absent or could not be decoded").c_str());
         return;
     }
     Bytes out(codec::CompressedBoundFor(codec::format::kBlockSize));

@@ -1,9 +1,10 @@
 #include "engine/ErrorMessages.h"
 
-#include <array>
 #include <initializer_list>
 
 #include <QString>
+
+#include "common/texts/TextTable.h"
 
 namespace tw {
 
@@ -12,12 +13,7 @@ namespace {
 using VuVereZaz::ErrorKind;
 using VuVereZaz::TwError;
 
-struct TextRow {
-    ErrorText key;
-    std::array<const char*, 5> text;  // English, Chinese, Korean, Portuguese, Russian
-};
-
-constexpr TextRow kErrorTexts[] = {
+constexpr TextRow<ErrorText> kErrorTextsRows[] = {
     {ErrorText::ErrorTitle, {"Error", "错误", "오류", "Erro", "Ошибка"}},
     {ErrorText::GgpkNotLoaded,
      {"Please open a GGPK/Index file first!", "请先打开 GGPK/Index 文件！", "먼저 GGPK/Index 파일을 열어 주세요!",
@@ -78,7 +74,7 @@ constexpr TextRow kErrorTexts[] = {
       "Восстановление Tencent еще не обновлено. Используйте Repair Game в WeGame."}},
 };
 
-int Column(int steps) { return steps >= 1 && steps <= 4 ? steps : 0; }
+constexpr TextTable<ErrorText> kErrorTexts{kErrorTextsRows};
 
 bool ContainsIgnoreCase(const std::string& text, const char* phrase) {
     return QString::fromStdString(text).contains(QString::fromUtf8(phrase), Qt::CaseInsensitive);
@@ -102,10 +98,7 @@ bool AnyLink(const TwError& error, Match match) {
 }  // namespace
 
 std::string_view ErrorTextFor(ErrorText text, int steps) {
-    for (const auto& row : kErrorTexts) {
-        if (row.key == text) return row.text[static_cast<std::size_t>(Column(steps))];
-    }
-    return {};
+    return kErrorTexts.Get(text, steps);
 }
 
 TwError MainWindowErrors::ClientVisibleException(std::string message) {

@@ -44,6 +44,8 @@ public:
     void RefreshTranslatedWorkingText();
 
     const WorkingStatusSnapshot& Snapshot() const { return snapshot_; }
+    // The kind of the running operation timer; None when none runs.
+    OperationStatusKind OperationKind() const { return operationStatusKind_; }
 
 private:
     void UpdateBusyStatusText(bool fromTick);

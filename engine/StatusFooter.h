@@ -11,7 +11,7 @@
 namespace tw {
 
 // Colours of the theme in force, looked up by the window at the moment of use.
-enum class FooterBrush { Text, ProgressValue, Transparent };
+enum class FooterBrush { Text, ProgressValue, Transparent, MutedText, ProgressForeground, Danger };
 
 class IFooterTimer {
 public:

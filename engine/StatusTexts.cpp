@@ -1,20 +1,15 @@
 #include "engine/StatusTexts.h"
 
-#include <array>
 #include <cstdio>
 
 #include "common/log/TextFormat.h"
+#include "common/texts/TextTable.h"
 
 namespace tw {
 
 namespace {
 
-struct TextRow {
-    StatusText key;
-    std::array<const char*, 5> text;  // English, Chinese, Korean, Portuguese, Russian
-};
-
-constexpr TextRow kStatusTexts[] = {
+constexpr TextRow<StatusText> kStatusTextsRows[] = {
     {StatusText::Loading, {"Loading", "加载中", "로딩 중", "Carregando", "Загрузка"}},
     {StatusText::LoadedIn, {"Loaded in", "加载完成", "로드 완료", "Carregado em", "Загружено за"}},
     {StatusText::LoadingFailed, {"Loading failed!", "加载失败！", "로딩 실패!", "Falha ao carregar!", "Ошибка загрузки!"}},
@@ -29,7 +24,7 @@ constexpr TextRow kStatusTexts[] = {
     {StatusText::AllDonePrefix, {"All done! (", "完成！(", "완료! (", "Tudo pronto! (", "Готово! ("}},
 };
 
-int Column(int steps) { return steps >= 1 && steps <= 4 ? steps : 0; }
+constexpr TextTable<StatusText> kStatusTexts{kStatusTextsRows};
 
 std::string KindName(WorkingStatusKind kind) {
     switch (kind) {
@@ -46,10 +41,7 @@ std::string KindName(WorkingStatusKind kind) {
 }  // namespace
 
 std::string_view StatusTextFor(StatusText text, int steps) {
-    for (const auto& row : kStatusTexts) {
-        if (row.key == text) return row.text[static_cast<std::size_t>(Column(steps))];
-    }
-    return {};
+    return kStatusTexts.Get(text, steps);
 }
 
 std::string WorkingStatusSnapshot::ToString() const {

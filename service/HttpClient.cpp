@@ -7,7 +7,9 @@
 #include <cctype>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
+#include "core/base/CurlTransport.h"
 #include "core/base/TwError.h"
 #include "service/Uri.h"
 
@@ -31,18 +33,14 @@ std::string Trim(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-[[noreturn]] void ThrowHttp(std::string message, ErrorKind innerKind, std::string innerMessage) {
-    throw TwError(ErrorKind::Http, std::move(message), {},
-                  std::make_shared<TwError>(innerKind, std::move(innerMessage)));
-}
-
-std::once_flag curlGlobalInit;
-
 // State of one transfer, filled by libcurl's callbacks.
 struct Transfer {
     CURL* easy = nullptr;
     HttpResponse response;
     std::size_t maxBytes = 0;
+    std::size_t received = 0;
+    const std::function<void(std::span<const std::uint8_t>)>* sink = nullptr;
+    std::exception_ptr sinkFailure;
     bool tooLarge = false;
     bool headersDone = false;
 };
@@ -50,11 +48,25 @@ struct Transfer {
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t n = size * count;
-    if (t->response.Body.size() + n > t->maxBytes) {
+    if (n > t->maxBytes - t->received) {
         t->tooLarge = true;
         return 0;  // makes libcurl stop with a write error
     }
-    t->response.Body.insert(t->response.Body.end(), data, data + n);
+    t->received += n;
+    if (t->sink == nullptr) {
+        t->response.Body.insert(t->response.Body.end(), data, data + n);
+        return n;
+    }
+    long status = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) return n;
+    try {
+        (*t->sink)(std::span(reinterpret_cast<const std::uint8_t*>(data), n));
+    } catch (...) {
+        // Nothing may be thrown through libcurl: the failure waits for Send.
+        t->sinkFailure = std::current_exception();
+        return 0;
+    }
     return n;
 }
 
@@ -83,20 +95,149 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 
 // One multi handle with its easy handle: the multi handle keeps the
 // connection cache, so a reused slot reuses its connections.
+// Members in this order, so that the easy handle is cleaned up first.
 struct Slot {
-    CURLM* multi = nullptr;
-    CURL* easy = nullptr;
-    ~Slot() {
-        if (easy != nullptr) curl_easy_cleanup(easy);
-        if (multi != nullptr) curl_multi_cleanup(multi);
-    }
+    VuVereZaz::CurlMulti multi;
+    VuVereZaz::CurlEasy easy;
 };
+
+// Options and headers of one request on a freshly reset easy handle; the
+// returned list must outlive the transfer.
+VuVereZaz::CurlList SetUpTransfer(CURL* easy, CURLSH* share, const HttpRequest& request, const HttpClientOptions& options,
+                                  const char* protocols, Transfer& transfer, char* errorText) {
+    curl_easy_setopt(easy, CURLOPT_URL, request.Url.c_str());
+    VuVereZaz::ApplyCurlPolicy(easy, {protocols, options.TrustedCaFile});
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate, br");
+    curl_easy_setopt(easy, CURLOPT_SHARE, share);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    if (!options.UserAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, options.UserAgent.c_str());
+
+    const std::string buildFailed = "The HTTP request could not be built.";
+    VuVereZaz::CurlList headers;
+    // libcurl's own additions that the service never asked for.
+    VuVereZaz::AppendCurlHeader(headers, "Expect:", ErrorKind::InvalidOperation, buildFailed);
+    VuVereZaz::AppendCurlHeader(headers, "Accept:", ErrorKind::InvalidOperation, buildFailed);
+    if (request.Method == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        const std::string& content = request.Content ? *request.Content : std::string();
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(content.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, content.c_str());
+        VuVereZaz::AppendCurlHeader(headers, request.ContentType.empty() ? "Content-Type:" : "Content-Type: " + request.ContentType,
+                                    ErrorKind::InvalidOperation, buildFailed);
+    } else if (request.Method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (request.Method != "GET") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
+    }
+    for (const auto& header : request.Headers)
+        VuVereZaz::AppendCurlHeader(headers, header.Name + ": " + header.Value, ErrorKind::InvalidOperation, buildFailed);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    return headers;
+}
+
+// How the transfer loop ended.
+struct LoopOutcome {
+    CURLcode result = CURLE_OK;
+    bool cancelled = false;
+    bool timedOut = false;
+    std::chrono::milliseconds limitHit{0};
+};
+
+// Drives one transfer on its multi handle until it ends, the stop token
+// fires or a limit of the client or the request runs out.
+LoopOutcome RunTransfer(CURLM* multi, CURL* easy, const Transfer& transfer, std::chrono::milliseconds totalLimit,
+                        std::chrono::milliseconds headersLimit, const std::stop_token& token) {
+    const auto start = Clock::now();
+    LoopOutcome outcome;
+    curl_multi_add_handle(multi, easy);
+    {
+        std::stop_callback wake(token, [multi] { curl_multi_wakeup(multi); });
+        while (true) {
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            if (running == 0) break;
+            if (token.stop_requested()) {
+                outcome.cancelled = true;
+                break;
+            }
+            const auto now = Clock::now();
+            auto wait = std::chrono::milliseconds(1000);
+            if (totalLimit.count() != 0) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + totalLimit - now);
+                if (left.count() <= 0) {
+                    outcome.timedOut = true;
+                    outcome.limitHit = totalLimit;
+                    break;
+                }
+                wait = std::min(wait, left);
+            }
+            if (headersLimit.count() != 0 && !transfer.headersDone) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + headersLimit - now);
+                if (left.count() <= 0) {
+                    outcome.timedOut = true;
+                    outcome.limitHit = headersLimit;
+                    break;
+                }
+                wait = std::min(wait, left);
+            }
+            curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<long long>(wait.count(), 1)), nullptr);
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE) outcome.result = message->data.result;
+        }
+    }
+    curl_multi_remove_handle(multi, easy);
+    return outcome;
+}
+
+// The failure of a transfer that libcurl ended with an error, in the
+// client's wording; read while the easy handle still holds the transfer.
+TwError TransferFailure(CURL* easy, CURLcode result, const char* errorText, const Transfer& transfer,
+                        const std::string& shown, const char* protocols) {
+    using VuVereZaz::CurlFailure;
+    char* redirectUrl = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirectUrl);
+    std::string redirectTarget = redirectUrl != nullptr ? redirectUrl : "";
+    // Signed download tokens stay out of failure texts.
+    redirectTarget = redirectTarget.substr(0, redirectTarget.find_first_of("?#"));
+    const std::string sending = "An error occurred while sending the request to '" + shown + "'.";
+
+    VuVereZaz::CurlFailureWording wording;
+    wording.Other = {ErrorKind::Http, sending, ErrorKind::IO};
+    wording.Classes[CurlFailure::RefusedProtocol] = {
+        ErrorKind::UriFormat,
+        "Refused to follow '" + shown + "' to '" + redirectTarget + "': only " + protocols + " links are followed there.",
+        std::nullopt};
+    wording.Classes[CurlFailure::BadAddress] = {ErrorKind::UriFormat, "Invalid URI '" + shown + "': ", std::nullopt, true};
+    if (transfer.tooLarge) {
+        wording.Classes[CurlFailure::WriteStopped] = {
+            ErrorKind::InvalidData,
+            "The reply from '" + shown + "' is larger than " + std::to_string(transfer.maxBytes) + " bytes.", std::nullopt};
+    }
+    wording.Classes[CurlFailure::TooManyRedirects] = {ErrorKind::Http, "Too many redirects from '" + shown + "'.",
+                                                      std::nullopt, false, true};
+    wording.Classes[CurlFailure::TimedOut] = {ErrorKind::Timeout, "The request to '" + shown + "' timed out: ",
+                                              std::nullopt, true};
+    wording.Classes[CurlFailure::Unreachable] = {ErrorKind::Http, sending, ErrorKind::Socket};
+    wording.Classes[CurlFailure::Tls] = {ErrorKind::Http,
+                                         "The SSL connection to '" + shown + "' could not be established.",
+                                         ErrorKind::Authentication};
+    return VuVereZaz::CurlResultToError(easy, result, errorText, wording);
+}
 
 }  // namespace
 
 struct HttpClient::Impl {
     HttpClientOptions options;
-    CURLSH* share = nullptr;
+    VuVereZaz::CurlShare share;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks;
     std::mutex poolLock;
     std::vector<std::unique_ptr<Slot>> idle;
@@ -118,9 +259,9 @@ struct HttpClient::Impl {
             }
         }
         auto slot = std::make_unique<Slot>();
-        slot->multi = curl_multi_init();
-        slot->easy = curl_easy_init();
-        if (slot->multi == nullptr || slot->easy == nullptr)
+        slot->multi.reset(curl_multi_init());
+        slot->easy.reset(curl_easy_init());
+        if (!slot->multi || !slot->easy)
             VuVereZaz::Throw(ErrorKind::InvalidOperation, "The HTTP library could not be initialised.");
         return slot;
     }
@@ -132,21 +273,23 @@ struct HttpClient::Impl {
 };
 
 HttpClient::HttpClient(HttpClientOptions options) : impl_(std::make_unique<Impl>()) {
-    std::call_once(curlGlobalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    VuVereZaz::EnsureCurlInitialised();
     impl_->options = std::move(options);
-    impl_->share = curl_share_init();
+    impl_->share.reset(curl_share_init());
     // DNS answers and TLS sessions are shared between the pooled slots;
     // connections stay per slot (libcurl does not share them safely).
-    curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &Impl::Lock);
-    curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, &Impl::Unlock);
-    curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, impl_.get());
-    curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    CURLSH* share = impl_->share.get();
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::Lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::Unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, impl_.get());
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
 }
 
 HttpClient::~HttpClient() {
+    // The pooled handles use the share; they go first.
     impl_->idle.clear();
-    curl_share_cleanup(impl_->share);
+    impl_->share.reset();
 }
 
 const HttpClientOptions& HttpClient::Options() const { return impl_->options; }
@@ -154,9 +297,10 @@ const HttpClientOptions& HttpClient::Options() const { return impl_->options; }
 HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token) const {
     const auto& options = impl_->options;
     const auto uri = Uri::TryParseAbsolute(request.Url);
-    if (!uri) VuVereZaz::Throw(ErrorKind::UriFormat, "Invalid URI: '" + request.Url + "' is not an absolute URI.");
+    if (!uri) VuVereZaz::Throw(ErrorKind::UriFormat, "Invalid URI: '" + request.Url.substr(0, request.Url.find_first_of("?#")) +
+                                                         "' is not an absolute URI.");
     const bool plainAllowed = request.AllowPlainHttp;
-    const std::string shown = uri->ToDisplayString();
+    const std::string shown = uri->ToDiagnosticString();
     if (uri->Scheme() != "https" && !(plainAllowed && uri->Scheme() == "http")) {
         VuVereZaz::Throw(ErrorKind::UriFormat, "Refused the link '" + shown + "': only " +
                                                    (plainAllowed ? "http and https" : "https") + " links are followed.");
@@ -168,172 +312,46 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
     VuVereZaz::ThrowIfCancelled(token);
 
     auto slot = impl_->Acquire();
-    CURL* easy = slot->easy;
+    CURL* easy = slot->easy.get();
     curl_easy_reset(easy);
 
     Transfer transfer;
     transfer.easy = easy;
     transfer.maxBytes = request.MaxReplyBytes != 0 ? request.MaxReplyBytes : options.MaxReplyBytes;
+    if (request.BodySink) transfer.sink = &request.BodySink;
     std::array<char, CURL_ERROR_SIZE> errorText{};
-
     // Plain http only for a request that starts on it; an https request
     // never follows a redirect down to http.
     const char* protocols = plainAllowed && uri->Scheme() == "http" ? "http,https" : "https";
-    curl_easy_setopt(easy, CURLOPT_URL, request.Url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options.TrustedCaFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.TrustedCaFile.c_str());
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate, br");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_SHARE, impl_->share);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText.data());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    if (!options.UserAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, options.UserAgent.c_str());
 
-    curl_slist* headers = nullptr;
-    // libcurl's own additions that the service never asked for.
-    headers = curl_slist_append(headers, "Expect:");
-    headers = curl_slist_append(headers, "Accept:");
-    if (request.Method == "POST") {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        const std::string& content = request.Content ? *request.Content : std::string();
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(content.size()));
-        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, content.c_str());
-        const std::string contentType = "Content-Type: " + request.ContentType;
-        headers = curl_slist_append(headers, request.ContentType.empty() ? "Content-Type:" : contentType.c_str());
-    } else if (request.Method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else if (request.Method != "GET") {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
-    }
-    for (const auto& header : request.Headers) {
-        const std::string line = header.Name + ": " + header.Value;
-        headers = curl_slist_append(headers, line.c_str());
-    }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-
-    const auto start = Clock::now();
+    VuVereZaz::CurlList headers =
+        SetUpTransfer(easy, impl_->share.get(), request, options, protocols, transfer, errorText.data());
     const auto totalLimit = request.TotalTimeout.count() != 0 ? request.TotalTimeout : options.TotalTimeout;
-    const auto headersLimit = options.HeadersTimeout;
-
-    bool cancelled = false;
-    bool timedOut = false;
-    std::chrono::milliseconds limitHit{0};
-    CURLcode result = CURLE_OK;
-    curl_multi_add_handle(slot->multi, easy);
-    {
-        CURLM* multi = slot->multi;
-        std::stop_callback wake(token, [multi] { curl_multi_wakeup(multi); });
-        while (true) {
-            int running = 0;
-            curl_multi_perform(slot->multi, &running);
-            if (running == 0) break;
-            if (token.stop_requested()) {
-                cancelled = true;
-                break;
-            }
-            const auto now = Clock::now();
-            auto wait = std::chrono::milliseconds(1000);
-            if (totalLimit.count() != 0) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + totalLimit - now);
-                if (left.count() <= 0) {
-                    timedOut = true;
-                    limitHit = totalLimit;
-                    break;
-                }
-                wait = std::min(wait, left);
-            }
-            if (headersLimit.count() != 0 && !transfer.headersDone) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + headersLimit - now);
-                if (left.count() <= 0) {
-                    timedOut = true;
-                    limitHit = headersLimit;
-                    break;
-                }
-                wait = std::min(wait, left);
-            }
-            curl_multi_poll(slot->multi, nullptr, 0, static_cast<int>(std::max<long long>(wait.count(), 1)), nullptr);
-        }
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(slot->multi, &queued)) {
-            if (message->msg == CURLMSG_DONE) result = message->data.result;
-        }
-    }
-    curl_multi_remove_handle(slot->multi, easy);
+    const LoopOutcome outcome =
+        RunTransfer(slot->multi.get(), easy, transfer, totalLimit, options.HeadersTimeout, token);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(headers);
+    headers.reset();
 
     long code = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     char* effectiveUrl = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
-    char* redirectUrl = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirectUrl);
-    const std::string redirectTarget = redirectUrl != nullptr ? redirectUrl : "";
-    long osErrnoValue = 0;
-    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrnoValue);
-    const int osErrno = static_cast<int>(osErrnoValue);
     transfer.response.StatusCode = static_cast<int>(code);
     transfer.response.Url = effectiveUrl != nullptr ? effectiveUrl : request.Url;
-    const std::string detail = errorText[0] != '\0' ? std::string(errorText.data()) : curl_easy_strerror(result);
+    std::optional<TwError> failure;
+    if (!outcome.cancelled && !outcome.timedOut && outcome.result != CURLE_OK && !transfer.sinkFailure)
+        failure = TransferFailure(easy, outcome.result, errorText.data(), transfer, shown, protocols);
     impl_->Release(std::move(slot));
 
-    if (cancelled) VuVereZaz::Throw(ErrorKind::Cancelled, "The operation was canceled.");
-    if (timedOut) {
+    if (transfer.sinkFailure) std::rethrow_exception(transfer.sinkFailure);
+
+    if (outcome.cancelled) VuVereZaz::Throw(ErrorKind::Cancelled, "The operation was canceled.");
+    if (outcome.timedOut) {
         VuVereZaz::Throw(ErrorKind::Timeout, "The request to '" + shown + "' did not finish within " +
-                                                 std::to_string(limitHit.count()) + " ms.");
+                                                 std::to_string(outcome.limitHit.count()) + " ms.");
     }
-    const std::string sending = "An error occurred while sending the request to '" + shown + "'.";
-    switch (result) {
-        case CURLE_OK:
-            return std::move(transfer.response);
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            VuVereZaz::Throw(ErrorKind::UriFormat, "Refused to follow '" + shown + "' to '" + redirectTarget +
-                                                       "': only " + protocols + " links are followed there.");
-        case CURLE_URL_MALFORMAT:
-            VuVereZaz::Throw(ErrorKind::UriFormat, "Invalid URI '" + shown + "': " + detail);
-        case CURLE_WRITE_ERROR:
-            if (transfer.tooLarge) {
-                VuVereZaz::Throw(ErrorKind::InvalidData, "The reply from '" + shown + "' is larger than " +
-                                                             std::to_string(transfer.maxBytes) + " bytes.");
-            }
-            ThrowHttp(sending, ErrorKind::IO, detail);
-        case CURLE_TOO_MANY_REDIRECTS: {
-            TwError error(ErrorKind::Http, "Too many redirects from '" + shown + "'.");
-            error.SetHttpStatus(static_cast<int>(code));
-            throw error;
-        }
-        case CURLE_OPERATION_TIMEDOUT:
-            VuVereZaz::Throw(ErrorKind::Timeout, "The request to '" + shown + "' timed out: " + detail);
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_CONNECT: {
-            // The system's reason (EACCES when something blocks the tool) travels with the failure.
-            TwError error(ErrorKind::Http, sending, {},
-                          std::make_shared<TwError>(TwError(ErrorKind::Socket, detail).SetNativeErrorCode(osErrno)));
-            throw error;
-        }
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CIPHER:
-        case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-            ThrowHttp("The SSL connection to '" + shown + "' could not be established.", ErrorKind::Authentication,
-                      detail);
-        default:
-            ThrowHttp(sending, ErrorKind::IO, detail);
-    }
+    if (failure) throw *failure;
+    return std::move(transfer.response);
 }
 
 namespace {

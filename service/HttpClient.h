@@ -8,8 +8,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -34,6 +37,12 @@ struct HttpRequest {
     // 0: the client's limits.
     std::size_t MaxReplyBytes = 0;
     std::chrono::milliseconds TotalTimeout{0};
+    // When set, the decoded body of a reply with a status from 200 to 299 is
+    // handed here piece by piece as it arrives instead of being collected in
+    // the response; the body of any other status is dropped. The size cap
+    // still applies. A failure thrown by the sink ends the transfer and
+    // reaches the caller of Send unchanged.
+    std::function<void(std::span<const std::uint8_t>)> BodySink;
 };
 
 struct HttpResponse {

@@ -180,7 +180,7 @@ void ServiceClient::ExecuteApiWithFallback(std::string_view endpoint, const Serv
                     if (!IsTransientAttemptFailure(error, expired)) {
                         if (error.Kind() != ErrorKind::Http) throw;
                         TwError wrapped(ErrorKind::Http,
-                                        "API request failed: " + uri.ToDisplayString() + " | " + error.Message(), {},
+                                        "API request failed: " + uri.ToDiagnosticString() + " | " + error.Message(), {},
                                         error.Share());
                         wrapped.SetHttpStatus(error.HttpStatus());
                         throw wrapped;

@@ -34,7 +34,7 @@ void ReadMilliseconds(const Json& root, const char* name, std::chrono::milliseco
     into = std::chrono::milliseconds(it->get<std::int64_t>());
 }
 
-void ReadTexts(const Json& root, const char* name, std::vector<std::string>& into, const std::string& origin) {
+void ReadTextList(const Json& root, const char* name, std::vector<std::string>& into, const std::string& origin) {
     const auto it = root.find(name);
     if (it == root.end() || it->is_null()) return;
     if (!it->is_array()) Fail(origin, std::string(name) + " must be a list of strings.");
@@ -45,6 +45,13 @@ void ReadTexts(const Json& root, const char* name, std::vector<std::string>& int
     }
 }
 
+// A library file beside the executable: a name, never a path out of its folder.
+void CheckFileName(const std::string& name, const std::string& origin) {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        Fail(origin, "UpdateSidecars entry '" + name + "' is not a plain file name.");
+}
+
 void CheckBase(const std::string& text, const char* name, const std::string& origin) {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return;
     const auto uri = Uri::TryParseAbsolute(text);
@@ -52,7 +59,30 @@ void CheckBase(const std::string& text, const char* name, const std::string& ori
         Fail(origin, std::string(name) + " '" + text + "' is not an absolute https URL.");
 }
 
+void ReadPatchServerHost(const Json& root, const char* name, std::string& into, const std::string& origin) {
+    ReadText(root, name, into, origin);
+    bool plain = into.find("://") == std::string::npos;
+    for (unsigned char c : into)
+        if (c == '/' || c == ' ' || c < 0x20 || c == 0x7F) plain = false;
+    if (!plain) Fail(origin, std::string(name) + " '" + into + "' must be a host name alone.");
+}
+
+void ReadPatchServerPort(const Json& root, const char* name, std::uint16_t& into, const std::string& origin) {
+    const auto it = root.find(name);
+    if (it == root.end() || it->is_null()) return;
+    if (!it->is_number_integer() || it->get<std::int64_t>() < 1 || it->get<std::int64_t>() > 65535)
+        Fail(origin, std::string(name) + " must be a port from 1 to 65535.");
+    into = static_cast<std::uint16_t>(it->get<std::int64_t>());
+}
+
 }  // namespace
+
+VuVereZaz::PatchServerSettings ServiceSettings::PatchServer() const {
+    auto settings = VuVereZaz::PatchCdnClient::DefaultSettings();
+    settings.Poe1GlobalEndpoint = PatchServerPoe1Global;
+    settings.Poe1TaiwanEndpoint = PatchServerPoe1Taiwan;
+    return settings;
+}
 
 std::filesystem::path ServiceSettingsPath() { return VuVereZaz::DataFolderPath() / ServiceSettingsFileName; }
 
@@ -88,6 +118,11 @@ ServiceSettings ServiceSettings::Parse(std::string_view json, const std::string&
     ReadMilliseconds(root, "HttpRequestTimeoutMilliseconds", s.HttpRequestTimeout, origin);
     ReadMilliseconds(root, "ServiceClientTimeoutMilliseconds", s.ServiceClientTimeout, origin);
     ReadMilliseconds(root, "DirectPayloadTimeoutMilliseconds", s.DirectPayloadTimeout, origin);
+    ReadMilliseconds(root, "DirectLinkTimeoutMilliseconds", s.DirectLinkTimeout, origin);
+    ReadPatchServerHost(root, "PatchServerPoe1GlobalHost", s.PatchServerPoe1Global.Host, origin);
+    ReadPatchServerPort(root, "PatchServerPoe1GlobalPort", s.PatchServerPoe1Global.Port, origin);
+    ReadPatchServerHost(root, "PatchServerPoe1TaiwanHost", s.PatchServerPoe1Taiwan.Host, origin);
+    ReadPatchServerPort(root, "PatchServerPoe1TaiwanPort", s.PatchServerPoe1Taiwan.Port, origin);
     if (const auto it = root.find("RetryDelaysMilliseconds"); it != root.end() && !it->is_null()) {
         if (!it->is_array() || it->empty()) Fail(origin, "RetryDelaysMilliseconds must be a non-empty list of numbers.");
         s.RetryDelays.clear();
@@ -104,18 +139,26 @@ ServiceSettings ServiceSettings::Parse(std::string_view json, const std::string&
         s.MaxReplyBytes = static_cast<std::size_t>(it->get<std::uint64_t>());
     }
     ReadText(root, "TrustedCaFile", s.TrustedCaFile, origin);
-    ReadTexts(root, "FastClientDownloadBaseUrls", s.FastClientDownloadBaseUrls, origin);
+    if (const auto it = root.find("EnableSelfUpdate"); it != root.end() && !it->is_null()) {
+        if (!it->is_boolean()) Fail(origin, "EnableSelfUpdate must be true or false.");
+        s.EnableSelfUpdate = it->get<bool>();
+    }
+    ReadTextList(root, "FastClientDownloadBaseUrls", s.FastClientDownloadBaseUrls, origin);
+    ReadMilliseconds(root, "UpdateHashRequestTimeoutMilliseconds", s.UpdateHashRequestTimeout, origin);
+    ReadMilliseconds(root, "UpdateDownloadTimeoutMilliseconds", s.UpdateDownloadTimeout, origin);
+    ReadTextList(root, "UpdateSidecars", s.UpdateSidecars, origin);
+    for (const auto& name : s.UpdateSidecars) CheckFileName(name, origin);
+    for (const auto& base : s.FastClientDownloadBaseUrls) CheckBase(base, "FastClientDownloadBaseUrls", origin);
     ReadText(root, "SecondEditionApiBaseUrl", s.SecondEditionApiBaseUrl, origin);
-    ReadTexts(root, "SecondEditionDownloadBaseUrls", s.SecondEditionDownloadBaseUrls, origin);
+    ReadTextList(root, "SecondEditionDownloadBaseUrls", s.SecondEditionDownloadBaseUrls, origin);
     ReadText(root, "ApiRouteLabel", s.ApiRouteLabel, origin);
-    ReadTexts(root, "DownloadMirrorRouteLabels", s.DownloadMirrorRouteLabels, origin);
+    ReadTextList(root, "DownloadMirrorRouteLabels", s.DownloadMirrorRouteLabels, origin);
     ReadText(root, "CommunityInviteUrl", s.CommunityInviteUrl, origin);
     ReadText(root, "WebsiteUrl", s.WebsiteUrl, origin);
 
     CheckBase(s.PrimaryApiBaseUrl, "PrimaryApiBaseUrl", origin);
     CheckBase(s.FallbackApiBaseUrl, "FallbackApiBaseUrl", origin);
     for (const auto& base : s.AdditionalApiBaseUrls) CheckBase(base, "AdditionalApiBaseUrls", origin);
-    for (const auto& base : s.FastClientDownloadBaseUrls) CheckBase(base, "FastClientDownloadBaseUrls", origin);
     CheckBase(s.SecondEditionApiBaseUrl, "SecondEditionApiBaseUrl", origin);
     for (const auto& base : s.SecondEditionDownloadBaseUrls) CheckBase(base, "SecondEditionDownloadBaseUrls", origin);
     return s;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/patchserver/PatchCdnClient.h"
+
 namespace tw {
 
 struct ServiceSettings {
@@ -19,10 +21,9 @@ struct ServiceSettings {
     std::string FallbackApiBaseUrl;
     std::vector<std::string> AdditionalApiBaseUrls;
 
-    // Download mirrors of the first edition's client builds, and the second
-    // edition's service and mirrors; their hosts are named in the start log
-    // by their route labels.
-    std::vector<std::string> FastClientDownloadBaseUrls;
+    // The second edition's service and download mirrors; with the first
+    // edition's (FastClientDownloadBaseUrls, below) their hosts are named in
+    // the start log by their route labels.
     std::string SecondEditionApiBaseUrl;
     std::vector<std::string> SecondEditionDownloadBaseUrls;
     // Where the service and the mirrors (first to fifth) are, as the start log names them.
@@ -46,11 +47,33 @@ struct ServiceSettings {
                                           Milliseconds{5000}};
     Milliseconds RetryJitter{400};
 
+    // One download of a direct link (a restore index or an option payload
+    // from a gateway), headers and body.
+    Milliseconds DirectLinkTimeout{75'000};
+
+    // The publisher's patch servers of the first edition (the restore run's
+    // fallback source). An empty host means none is known.
+    VuVereZaz::PatchServerEndpoint PatchServerPoe1Global{"patch.pathofexile.com", 12995};
+    VuVereZaz::PatchServerEndpoint PatchServerPoe1Taiwan{"", 12999};
+    // The patch-server client's settings with these endpoints.
+    VuVereZaz::PatchServerSettings PatchServer() const;
+
     // Largest reply body accepted, after content decoding.
     std::size_t MaxReplyBytes = 512u * 1024u * 1024u;
     // PEM file of certificate authorities trusted instead of the system's
     // store; empty means the system's store.
     std::string TrustedCaFile;
+
+    // Self-update: whether the start asks the service for a newer build, the
+    // download mirrors (absolute https URLs ending in "/downloads/", in the
+    // order tried before the probe), the limit of the digest request and of
+    // one whole download, and the library files refreshed beside the
+    // executable after a verified download (plain file names).
+    bool EnableSelfUpdate = true;
+    std::vector<std::string> FastClientDownloadBaseUrls;
+    Milliseconds UpdateHashRequestTimeout{8'000};
+    Milliseconds UpdateDownloadTimeout{45'000};
+    std::vector<std::string> UpdateSidecars;
 
     // Settings from a file: a missing file gives the defaults; a file that is
     // not valid JSON, holds a member of the wrong type or a base that is not

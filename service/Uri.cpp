@@ -219,4 +219,12 @@ std::string Uri::ToDisplayString() const {
     return shown.ToString();
 }
 
+std::string Uri::ToDiagnosticString() const {
+    Uri shown = *this;
+    shown.userInfo_.clear();
+    shown.query_.clear();
+    shown.fragment_.clear();
+    return shown.ToString();
+}
+
 }  // namespace tw

@@ -38,6 +38,9 @@ public:
     std::string ToString() const;
     // As ToString, without any user name or password, for messages and logs.
     std::string ToDisplayString() const;
+    // For failure texts and logs: also without query and fragment, where
+    // signed download tokens travel.
+    std::string ToDiagnosticString() const;
 
 private:
     std::string scheme_;

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +60,37 @@ public:
 
     // "#RRGGBB" when opaque, else "#AARRGGBB", upper case.
     static std::string ColorToHex(TwColor color);
+
+    // ---- The theme list (TwThemeCatalogue.cpp) ----
+    // The built-ins, then every theme file directly in the data folder's
+    // "Themes" folder (file-name order; first id wins, ignoring case). One
+    // lock guards building, reloading, lookups and imports; a built list is
+    // an immutable snapshot, so any thread may hold and read it.
+    using ThemeList = std::shared_ptr<const std::vector<ThemeOption>>;
+
+    static constexpr std::string_view ThemesFolderName = "Themes";
+    static constexpr std::string_view LegacyOneDarkProCustomId = "custom:one-dark-pro";
+
+    // The data folder's "Themes" folder, read at each use.
+    static std::filesystem::path CustomThemesPath();
+
+    static ThemeList GetThemeOptions();
+    static void ReloadThemes();
+    static std::vector<TwThemePalette> AllThemes();
+    static std::vector<std::string> ThemeDisplayNames();
+    // By id or display name, ignoring case; the first in list order.
+    static std::optional<ThemeOption> FindThemeOption(std::string_view text);
+    static bool TryParseDisplayName(std::string_view name, TwThemeKind& kind);
+
+    static void EnsureEditableBuiltInThemeTemplates();
+    static std::string EnsureUniqueId(std::string_view id);
+    static std::string MakeFileName(std::string_view id);
+    static bool IsInCustomThemesFolder(const std::filesystem::path& path);
+
+    // Each returns the new option (id and palette), so the caller applies it
+    // by id. Failures reach the caller.
+    static ThemeOption ImportThemeFile(const std::filesystem::path& path);
+    static ThemeOption ImportVsCodeTheme(const std::filesystem::path& path);
 };
 
 }  // namespace tw

@@ -28,6 +28,20 @@ private:
     void* ctx_;
 };
 
+// Incremental MD5 for data read in pieces (the update digests).
+class Md5Hasher {
+public:
+    Md5Hasher();
+    ~Md5Hasher();
+    Md5Hasher(const Md5Hasher&) = delete;
+    Md5Hasher& operator=(const Md5Hasher&) = delete;
+    void Update(std::span<const std::uint8_t> data);
+    Md5Digest Final();
+
+private:
+    void* ctx_;
+};
+
 // Lower-case hexadecimal.
 std::string ToHex(std::span<const std::uint8_t> bytes);
 

@@ -2,6 +2,7 @@
 // paths decoded from the compact path data. A million records load here, so
 // the hot loops work on raw bytes and touch text only for known hashes.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -340,9 +341,40 @@ void BundleIndex::AssignPath(BundleFile& file, std::string_view path, std::uint6
 
 void BundleIndex::CopyDirectoryPaths(const BundleIndex& source) {
     filesByPath_.Reserve(source.filesByPath_.Size());
-    for (const BundleFile* sourceFile : source.filesByPath_) {
-        BundleFile* file = filesByHash_.Find(sourceFile->PathHash);
-        if (file != nullptr) AssignPath(*file, sourceFile->Path(), BundleFilesByPath::Hash(sourceFile->Path()));
+    // In batches, as the parse does: the source records, their paths and the
+    // lookups of one batch are prefetched stage by stage so that their memory
+    // waits overlap. One at a time, the copy of 1,000,000 paths took 1.05 s
+    // against 0.55 s for parsing them (bench/engine_bench, BM_DeferredReopen).
+    constexpr std::size_t kBatch = 64;
+    struct Pending {
+        const BundleFile* from;
+        std::uint64_t byHashKey;
+        std::uint64_t byPathKey;
+    };
+    std::array<Pending, kBatch> batch{};
+    auto next = source.filesByPath_.begin();
+    const auto end = source.filesByPath_.end();
+    while (next != end) {
+        std::size_t n = 0;
+        for (; next != end && n < kBatch; ++next, ++n) {
+            batch[n].from = *next;
+            __builtin_prefetch(batch[n].from);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            batch[i].byHashKey = BundleFilesByHash::Hash(batch[i].from->PathHash);
+            filesByHash_.PrefetchSlot(batch[i].byHashKey);
+            __builtin_prefetch(batch[i].from->Path().data());
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            batch[i].byPathKey = BundleFilesByPath::Hash(batch[i].from->Path());
+            filesByPath_.PrefetchSlot(batch[i].byPathKey);
+            filesByHash_.PrefetchEntry(batch[i].byHashKey);
+        }
+        for (std::size_t i = 0; i < n; ++i) filesByHash_.PrefetchRecord(batch[i].byHashKey);
+        for (std::size_t i = 0; i < n; ++i) {
+            BundleFile* file = filesByHash_.Find(batch[i].from->PathHash, batch[i].byHashKey);
+            if (file != nullptr) AssignPath(*file, batch[i].from->Path(), batch[i].byPathKey);
+        }
     }
 }
 

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <utility>
 
-#include "core/base/CurlGlobal.h"
+#include "core/base/CurlTransport.h"
 #include "core/base/TwError.h"
 
 namespace VuVereZaz {
@@ -228,23 +228,10 @@ private:
           "The patch server named a CDN address that is not an absolute http or https address.");
 }
 
-struct CurlUrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct CurlEasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct CurlListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-struct CurlTextDeleter {
-    void operator()(char* p) const { curl_free(p); }
-};
-
 std::string GetUrlPart(CURLU* url, CURLUPart part) {
     char* raw = nullptr;
     if (curl_url_get(url, part, &raw, 0) != CURLUE_OK || raw == nullptr) return {};
-    std::unique_ptr<char, CurlTextDeleter> text(raw);
+    const CurlText text(raw);
     return text.get();
 }
 
@@ -291,9 +278,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
 std::vector<std::uint8_t> DownloadIndex(const std::string& url, const std::stop_token& token,
                                         const PatchServerLimits& limits) {
     ThrowIfCancelled(token);
-    EnsureCurlInitialised();
-    std::unique_ptr<CURL, CurlEasyDeleter> curl(curl_easy_init());
-    if (!curl) Throw(ErrorKind::Http, "Could not start the patch CDN download.");
+    const std::string startFailed = "Could not start the patch CDN download.";
+    const CurlEasy curl = NewCurlEasy(ErrorKind::Http, startFailed);
     CURL* c = curl.get();
 
     Transfer t;
@@ -303,17 +289,16 @@ std::vector<std::uint8_t> DownloadIndex(const std::string& url, const std::stop_
     char error[CURL_ERROR_SIZE] = {};
 
     // An empty "Accept:" keeps libcurl from adding its own "Accept: */*".
-    std::unique_ptr<curl_slist, CurlListDeleter> headers(curl_slist_append(nullptr, "Accept:"));
-    if (!headers) Throw(ErrorKind::Http, "Could not start the patch CDN download.");
+    CurlList headers;
+    AppendCurlHeader(headers, "Accept:", ErrorKind::Http, startFailed);
 
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    // The publisher's CDN is named by its patch server, over http or https.
+    ApplyCurlPolicy(c, {"http,https", {}});
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.ConnectTimeout.count()));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.DownloadTimeout.count()));
@@ -328,7 +313,6 @@ std::vector<std::uint8_t> DownloadIndex(const std::string& url, const std::stop_
     const CURLcode rc = curl_easy_perform(c);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    const std::string detail = error[0] != '\0' ? std::string(error) : curl_easy_strerror(rc);
 
     if (t.cancelled) Throw(ErrorKind::Cancelled, "The operation was canceled.");
     if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
@@ -338,12 +322,14 @@ std::vector<std::uint8_t> DownloadIndex(const std::string& url, const std::stop_
     if (t.stalled) {
         Throw(ErrorKind::Timeout, "The patch CDN sent no data for " + Millis(limits.DownloadStallTimeout) + ".");
     }
-    switch (rc) {
-        case CURLE_OK: break;
-        case CURLE_OPERATION_TIMEDOUT: Throw(ErrorKind::Timeout, "The patch CDN download timed out: " + detail);
-        case CURLE_HTTP_RETURNED_ERROR: break;  // the status below says it better
-        case CURLE_URL_MALFORMAT: Throw(ErrorKind::UriFormat, "The patch CDN address is malformed: " + detail);
-        default: Throw(ErrorKind::Http, "The patch CDN download failed: " + detail);
+    // An error status is left to the check below, which says it better.
+    if (rc != CURLE_OK && rc != CURLE_HTTP_RETURNED_ERROR) {
+        CurlFailureWording wording;
+        wording.Other = {ErrorKind::Http, "The patch CDN download failed: ", std::nullopt, true};
+        wording.Classes[CurlFailure::TimedOut] = {ErrorKind::Timeout, "The patch CDN download timed out: ", std::nullopt, true};
+        wording.Classes[CurlFailure::BadAddress] = {ErrorKind::UriFormat, "The patch CDN address is malformed: ",
+                                                    std::nullopt, true};
+        throw CurlResultToError(c, rc, error, wording);
     }
     if (status < 200 || status > 299) {
         Throw(ErrorKind::Http, "The patch CDN answered with HTTP status " + std::to_string(status) + ".");
@@ -383,7 +369,7 @@ std::string PatchCdnClient::OriginalIndexUrl(std::string_view cdnAddress) {
     }
 
     EnsureCurlInitialised();
-    std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
+    const CurlUrl url(curl_url());
     if (!url) Throw(ErrorKind::UriFormat, "Could not parse the patch CDN address.");
     const std::string text(cdnAddress);
     if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) ThrowBadCdnAddress();

@@ -4,7 +4,11 @@
 // model still describes the index file as it is.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -80,5 +84,13 @@ private:
     std::unordered_set<const BundleRecord*> filesSaved_;
     bool committed_ = false;
 };
+
+// Takes the files of paths out of the index's maps and bundles in memory
+// only; nothing is written. The returned journal puts them back when it is
+// destroyed uncommitted: commit it once a later writer has written the index
+// without them. removed, when given, receives how many the index held.
+std::unique_ptr<BundleIndexJournal> RemoveFilesFromIndexInMemory(BundleIndex& index,
+                                                                 std::span<const std::string> paths,
+                                                                 std::int32_t* removed = nullptr);
 
 }  // namespace VuVereZaz

@@ -334,8 +334,10 @@ BundleBatchReplaceResult AddToCustomBundles(BundleIndex& index, GgpkArchive* arc
     return {completed, store.SavedBundles(), 0};
 }
 
-std::int32_t RemoveFromIndex(BundleIndex& index, const IndexTarget& target, std::span<const std::string> paths,
-                             const std::stop_token& token) {
+// Takes the records of paths out of both maps and their bundles, logging
+// every change in journal; returns how many were there.
+std::int32_t UnmapFiles(BundleIndex& index, BundleIndexJournal& journal, std::span<const std::string> paths,
+                        const std::stop_token& token) {
     const std::uint64_t marker = index.GetPathHashMarker();
     std::vector<std::uint64_t> hashes;
     std::unordered_set<std::uint64_t> seen;
@@ -344,11 +346,6 @@ std::int32_t RemoveFromIndex(BundleIndex& index, const IndexTarget& target, std:
         const std::uint64_t hash = BundleIndex::ComputePathHash(AsBytes(normalized), marker);
         if (seen.insert(hash).second) hashes.push_back(hash);
     }
-    if (hashes.empty()) return 0;
-    IndexTarget resolved = target;
-    if (resolved.archive != nullptr) resolved.packageFile = &PackageIndexFile(*resolved.archive);
-
-    BundleIndexJournal journal(index);
     std::int32_t removed = 0;
     for (const std::uint64_t hash : hashes) {
         ThrowIfCancelled(token);
@@ -364,6 +361,16 @@ std::int32_t RemoveFromIndex(BundleIndex& index, const IndexTarget& target, std:
         }
         ++removed;
     }
+    return removed;
+}
+
+std::int32_t RemoveFromIndex(BundleIndex& index, const IndexTarget& target, std::span<const std::string> paths,
+                             const std::stop_token& token) {
+    IndexTarget resolved = target;
+    if (resolved.archive != nullptr) resolved.packageFile = &PackageIndexFile(*resolved.archive);
+
+    BundleIndexJournal journal(index);
+    const std::int32_t removed = UnmapFiles(index, journal, paths, token);
     if (removed > 0) {
         const BundleWriteStageCallback none;
         WriteStageClock clock(none);
@@ -432,6 +439,15 @@ std::int32_t BundleIndex::RemoveFilesFromLooseIndexAsync(const std::string& inde
                                                          std::stop_token token) {
     BundleFolderOf(indexPath);
     return RemoveFromIndex(*this, IndexTarget{nullptr, nullptr, fs::absolute(indexPath)}, paths, token);
+}
+
+std::unique_ptr<BundleIndexJournal> RemoveFilesFromIndexInMemory(BundleIndex& index,
+                                                                 std::span<const std::string> paths,
+                                                                 std::int32_t* removed) {
+    auto journal = std::make_unique<BundleIndexJournal>(index);
+    const std::int32_t count = UnmapFiles(index, *journal, paths, {});
+    if (removed != nullptr) *removed = count;
+    return journal;
 }
 
 }  // namespace VuVereZaz

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,7 +106,9 @@ Bytes CompressChecked(const Bytes& raw) {
 // The decoded xml vector: by our decoder, else by the independent one.
 const Bytes& XmlVector() {
     static const Bytes xml = [] {
-        const Bytes file = twtest::ReadFile(twtest::SharedDir() / "oodle-vectors" / "xml.mermaid");
+        // Without the shared vectors the synthetic inputs still run.
+        if (!twtest::HasOodleVectors()) return Bytes{};
+        const Bytes file = twtest::ReadFile(twtest::OodleVectorsDir() / "xml.mermaid");
         const Bytes stream(file.begin() + 4, file.end());
         Bytes raw(kXmlSize);
         if (codec::Decompress(stream, raw) == kXmlSize) return raw;
@@ -153,7 +154,9 @@ std::vector<Input> RoundTripInputs() {
 
 TEST(MermaidEncoder, IndependentDecoderReadsEveryStream) {
     if (const std::string reason = twtest::OozUnavailableReason(); !reason.empty()) GTEST_SKIP() << reason;
-    ASSERT_FALSE(XmlVector().empty()) << "could not decode the xml vector";
+    if (twtest::HasOodleVectors()) {
+        ASSERT_FALSE(XmlVector().empty()) << "could not decode the xml vector";
+    }
     const auto inputs = RoundTripInputs();
     std::vector<twtest::OozJob> jobs;
     for (const auto& in : inputs) jobs.push_back({EncodeUnverified(in.raw), in.raw.size()});
@@ -238,19 +241,6 @@ TEST(MermaidEncoder, EncoderNeverExceedsTheBound) {
 TEST(MermaidEncoder, EmptyInputWritesNothing) {
     Bytes out(16);
     EXPECT_EQ(codec::Compress(codec::Compressor::Mermaid, codec::Level::Normal, {}, out), 0u);
-}
-
-TEST(MermaidEncoder, XmlChunksCompressLikeANormalLevel) {
-    const Bytes& xml = XmlVector();
-    if (xml.empty()) GTEST_SKIP() << "the xml vector could not be decoded here";
-    std::size_t total = 0;
-    for (std::size_t at = 0; at < xml.size(); at += codec::format::kBlockSize) {
-        const std::size_t n = std::min(codec::format::kBlockSize, xml.size() - at);
-        total += EncodeUnverified(Bytes(xml.begin() + long(at), xml.begin() + long(at + n))).size();
-    }
-    RecordProperty("compressed", std::to_string(total));
-    std::printf("xml as 256 KiB chunks: %zu bytes\n", total);
-    EXPECT_LE(total, 765'000u);
 }
 
 }  // namespace

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 
 #include "service/GatewayProbeHttp.h"
 #include "service/GatewaySelector.h"
 #include "tests/service/GatewayFakes.h"
+#include "tests/support/RefusingPort.h"
 #include "tests/support/service/LoopbackService.h"
 
 using namespace std::chrono_literals;
@@ -194,19 +191,11 @@ TEST(GatewaySelectorLoopback, OrdersByMeasuredSpeedWithinTheTimeLimit) {
 }
 
 TEST(GatewaySelectorLoopback, AnUnreachableGatewayIsASocketFailure) {
-    // Bound but not listening: connections are refused.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    const std::string link = "https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x";
+    const twtest::RefusingPort refusing;
+    const std::string link = refusing.Url("x");
 
     tw::CurlGatewayProbeHttp client({twtest::LoopbackService::CaFile().string()});
     const auto result = GatewaySelector::ProbeGatewayAsync(link, client);
-    ::close(fd);
     EXPECT_EQ(result, (GatewayProbeResult{"127.0.0.1", std::nullopt, std::nullopt, 0, "SocketException:111"}));
 }
 

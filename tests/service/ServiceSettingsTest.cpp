@@ -10,6 +10,7 @@
 #include "tests/service/ServiceTestUtil.h"
 #include "tests/support/service/ServiceTestSettings.h"
 #include "tests/support/Files.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -35,6 +36,11 @@ TEST(ServiceSettings, MissingFileGivesTheBuiltInLimitsAndNoBase) {
                                                                milliseconds(5000)}));
     EXPECT_EQ(settings.RetryJitter, milliseconds(400));
     EXPECT_TRUE(settings.TrustedCaFile.empty());
+    EXPECT_TRUE(settings.EnableSelfUpdate);
+    EXPECT_TRUE(settings.FastClientDownloadBaseUrls.empty());
+    EXPECT_EQ(settings.UpdateHashRequestTimeout, milliseconds(8'000));
+    EXPECT_EQ(settings.UpdateDownloadTimeout, milliseconds(45'000));
+    EXPECT_TRUE(settings.UpdateSidecars.empty());
 }
 
 TEST(ServiceSettings, ReadsEveryMemberAndSkipsUnknownOnes) {
@@ -49,6 +55,11 @@ TEST(ServiceSettings, ReadsEveryMemberAndSkipsUnknownOnes) {
         "RetryJitterMilliseconds": 0,
         "MaxReplyBytes": 4096,
         "TrustedCaFile": "/etc/tw/ca.pem",
+        "EnableSelfUpdate": false,
+        "FastClientDownloadBaseUrls": ["https://m1.example.test/downloads/", ""],
+        "UpdateHashRequestTimeoutMilliseconds": 700,
+        "UpdateDownloadTimeoutMilliseconds": 600,
+        "UpdateSidecars": ["libA.so", "libB.so"],
         "SomethingNewer": true
     })", "service.json");
     EXPECT_EQ(settings.PrimaryApiBaseUrl, "https://api.example.test/");
@@ -61,6 +72,12 @@ TEST(ServiceSettings, ReadsEveryMemberAndSkipsUnknownOnes) {
     EXPECT_EQ(settings.RetryJitter, milliseconds(0));
     EXPECT_EQ(settings.MaxReplyBytes, 4096u);
     EXPECT_EQ(settings.TrustedCaFile, "/etc/tw/ca.pem");
+    EXPECT_FALSE(settings.EnableSelfUpdate);
+    EXPECT_EQ(settings.FastClientDownloadBaseUrls,
+              (std::vector<std::string>{"https://m1.example.test/downloads/", ""}));
+    EXPECT_EQ(settings.UpdateHashRequestTimeout, milliseconds(700));
+    EXPECT_EQ(settings.UpdateDownloadTimeout, milliseconds(600));
+    EXPECT_EQ(settings.UpdateSidecars, (std::vector<std::string>{"libA.so", "libB.so"}));
     EXPECT_EQ(tw::ServiceClient(settings).ApiBaseUris().size(), 4u);
 }
 
@@ -104,7 +121,11 @@ TEST(ServiceSettings, UnusableFilesFailNamingTheFileAndTheMember) {
         {R"({"ServiceClientTimeoutMilliseconds": -1})", "ServiceClientTimeoutMilliseconds"},
         {R"({"RetryDelaysMilliseconds": []})", "RetryDelaysMilliseconds"},
         {R"({"MaxReplyBytes": 0})", "MaxReplyBytes"},
-        {R"({"FastClientDownloadBaseUrls": ["http://m1.example.test/"]})", "FastClientDownloadBaseUrls"},
+        {R"({"EnableSelfUpdate": "yes"})", "EnableSelfUpdate"},
+        {R"({"FastClientDownloadBaseUrls": ["http://m1.example.test/downloads/"]})", "FastClientDownloadBaseUrls"},
+        // A library file must stay beside the executable.
+        {R"({"UpdateSidecars": ["../../etc/evil.so"]})", "UpdateSidecars"},
+        {R"({"UpdateSidecars": [".."]})", "UpdateSidecars"},
         {R"({"SecondEditionDownloadBaseUrls": "https://p1.example.test/"})", "SecondEditionDownloadBaseUrls"},
         {R"({"DownloadMirrorRouteLabels": [1]})", "DownloadMirrorRouteLabels"},
         {R"({"CommunityInviteUrl": false})", "CommunityInviteUrl"},
@@ -123,9 +144,8 @@ TEST(ServiceSettings, UnusableFilesFailNamingTheFileAndTheMember) {
 // points the data folder at a temporary one for its own duration.
 TEST(StartWindowClient, ReadsTheSettingsFileOfTheDataFolderAndReportsAnUnusableOne) {
     twtest::TempDir dir;
-    const char* previous = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    twtest::ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", dir.Path().string());
     const auto file = VuVereZaz::DataFolderPath() / tw::ServiceSettingsFileName;
 
     twtest::LoopbackService service({"127.0.0.1"});
@@ -151,8 +171,6 @@ TEST(StartWindowClient, ReadsTheSettingsFileOfTheDataFolderAndReportsAnUnusableO
     EXPECT_EQ(tw::StartWindowClient::ApiBaseUris().size(), 1u);
 
     tw::StartWindowClient::Reset();
-    if (previous != nullptr) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

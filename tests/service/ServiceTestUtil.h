@@ -10,25 +10,12 @@
 
 #include "core/base/TwError.h"
 #include "service/ServiceClient.h"
+#include "tests/support/Failures.h"
 
 namespace servicetest {
 
-// The failure `action` throws; a test failure when it throws none.
-inline VuVereZaz::TwError FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const VuVereZaz::TwError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no failure";
-    return VuVereZaz::TwError(VuVereZaz::ErrorKind::Generic, "none");
-}
-
-inline bool ChainHas(const VuVereZaz::TwError& error, VuVereZaz::ErrorKind kind) {
-    for (const auto* e = &error; e != nullptr; e = e->Inner())
-        if (e->Kind() == kind) return true;
-    return false;
-}
+using twtest::ChainHas;
+using twtest::FailureOf;
 
 // Records the waits between attempts instead of sleeping.
 struct RecordedWaits {

@@ -169,3 +169,49 @@ TEST(Transport, RequestsCarryOnlyWhatTheServiceExpects) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Transport, ABodySinkGetsTheDecodedBodyOfASuccessOnly) {
+    LoopbackService service({"127.0.0.1"});
+    const std::string big(600'000, 'x');
+    service.Script(0, "GET", "/ok", {ScriptedReply::Binary(big).Encoded(ReplyEncoding::Gzip)});
+    service.Script(0, "GET", "/missing", {ScriptedReply::Text("not here", 404)});
+    service.Script(0, "GET", "/refused", {ScriptedReply::Binary(big)});
+    tw::HttpClientOptions options;
+    options.TrustedCaFile = LoopbackService::CaFile().string();
+    tw::HttpClient http(options);
+
+    struct Case {
+        const char* path;
+        int status;
+        std::size_t sunk;
+    };
+    for (const Case& c : {Case{"/ok", 200, big.size()}, Case{"/missing", 404, 0}}) {
+        std::size_t sunk = 0;
+        int pieces = 0;
+        tw::HttpRequest request;
+        request.Url = service.Url(0, c.path);
+        request.BodySink = [&](std::span<const std::uint8_t> piece) {
+            sunk += piece.size();
+            ++pieces;
+        };
+        const auto response = http.Send(request);
+        EXPECT_EQ(response.StatusCode, c.status) << c.path;
+        EXPECT_EQ(sunk, c.sunk) << c.path;
+        EXPECT_TRUE(response.Body.empty()) << c.path;
+        if (c.sunk != 0) {
+            EXPECT_GT(pieces, 1) << c.path;
+        }
+    }
+
+    // The sink's own failure ends the transfer and comes back unchanged.
+    tw::HttpRequest request;
+    request.Url = service.Url(0, "/refused");
+    request.BodySink = [](std::span<const std::uint8_t>) { VuVereZaz::Throw(ErrorKind::IO, "disk full"); };
+    const auto failure = FailureOf([&] { http.Send(request); });
+    EXPECT_EQ(failure.Kind(), ErrorKind::IO);
+    EXPECT_EQ(failure.Message(), "disk full");
+}
+
+}  // namespace

@@ -44,6 +44,13 @@ std::filesystem::path SharedDir() {
     return TW_SHARED_DIR;
 }
 
+std::filesystem::path OodleVectorsDir() { return SharedDir() / "oodle-vectors"; }
+
+bool HasOodleVectors() {
+    std::error_code error;
+    return std::filesystem::is_directory(OodleVectorsDir(), error);
+}
+
 std::vector<std::uint8_t> Bytes(const std::string& text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }

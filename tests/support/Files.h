@@ -28,6 +28,9 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 
 // The folder with the shared test vectors (TW_SHARED_DIR).
 std::filesystem::path SharedDir();
+// The real Oodle library's vectors in it, and whether they are there.
+std::filesystem::path OodleVectorsDir();
+bool HasOodleVectors();
 
 std::vector<std::uint8_t> Bytes(const std::string& text);
 

@@ -6,12 +6,24 @@
 
 namespace twtest {
 
-// VmHWM from /proc/self/status in KiB; 0 when unavailable.
-inline long PeakRssKiB() {
+inline long StatusKiB(const char* field) {
     std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(field) + ":";
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
     return 0;
+}
+
+// VmHWM from /proc/self/status in KiB; 0 when unavailable.
+inline long PeakRssKiB() { return StatusKiB("VmHWM"); }
+
+// Starts the peak over from the present resident size, so that a test sees
+// the peak of its own work only; false when the system cannot.
+inline bool ResetPeakRss() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
 }
 
 }  // namespace twtest

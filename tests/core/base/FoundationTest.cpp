@@ -77,6 +77,11 @@ TEST(Digest, KnownVectors) {
     h.Update(Span("a"));
     h.Update(Span("bc"));
     EXPECT_EQ(ToHex(h.Final()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    VuVereZaz::Md5Hasher m;
+    m.Update(Span("ab"));
+    m.Update(Span(""));
+    m.Update(Span("c"));
+    EXPECT_EQ(ToHex(m.Final()), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(Hash, PathHashesFollowTheIndexRules) {
@@ -103,19 +108,18 @@ TEST(Hash, MurmurHash2MatchesThePublishedFunction) {
 #include <cstdlib>
 
 #include "core/base/DataFolder.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
 TEST(DataFolder, FollowsXdgConfigHomeOnlyWhenAbsolute) {
     twtest::TempDir dir;
-    const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
-    const std::string restore = savedXdg ? savedXdg : "";
-    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    twtest::ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", dir.Path().string());
     EXPECT_EQ(VuVereZaz::DataFolderPath(), dir.Path() / "Tarnwick1");
     EXPECT_TRUE(std::filesystem::is_directory(VuVereZaz::EnsureDataFolder()));
-    setenv("XDG_CONFIG_HOME", "relative/dir", 1);
+    env.Set("XDG_CONFIG_HOME", "relative/dir");
     EXPECT_EQ(VuVereZaz::DataFolderPath(), std::filesystem::path(std::getenv("HOME")) / ".config" / "Tarnwick1");
-    setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include "core/patchserver/PatchCdnClient.h"
 #include "core/base/TwError.h"
-#include "tests/core/patchserver/PatchServerLoopback.h"
+#include "tests/support/Failures.h"
+#include "tests/support/RefusingPort.h"
+#include "tests/support/service/PatchServerLoopback.h"
 
 using namespace VuVereZaz;
 using namespace std::chrono_literals;
@@ -31,14 +33,10 @@ PatchServerLimits TestLimits() {
     return limits;
 }
 
+// Some cases here succeed: the failure is optional.
 template <typename F>
 std::optional<TwError> FailureOf(F&& call) {
-    try {
-        call();
-    } catch (const TwError& e) {
-        return e;
-    }
-    return std::nullopt;
+    return twtest::OptionalFailureOf(std::forward<F>(call));
 }
 
 std::vector<std::uint8_t> Prefix(std::vector<std::uint8_t> bytes, std::size_t n) {
@@ -168,18 +166,10 @@ TEST(PatchServerHandshake, CancellationEndsTheWaitPromptly) {
 }
 
 TEST(PatchServerHandshake, ARefusedConnectionIsASocketFailure) {
-    // A loopback port that is bound but not listening refuses connections.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    const PatchServerEndpoint endpoint{"127.0.0.1", ntohs(addr.sin_port)};
+    const twtest::RefusingPort refusing;
+    const PatchServerEndpoint endpoint{"127.0.0.1", refusing.Port()};
 
     const auto failure = FailureOf([&] { PatchCdnClient::GetPatchCdnUrlAsync(endpoint, {}, TestLimits()); });
-    ::close(fd);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->Kind(), ErrorKind::Socket) << failure->FullText();
     EXPECT_EQ(failure->NativeErrorCode(), ECONNREFUSED);

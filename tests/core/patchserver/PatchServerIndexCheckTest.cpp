@@ -3,7 +3,7 @@
 #include "core/patchserver/OriginalIndexCheck.h"
 #include "core/patchserver/PatchCdnClient.h"
 #include "core/base/TwError.h"
-#include "tests/core/patchserver/PatchServerLoopback.h"
+#include "tests/support/service/PatchServerLoopback.h"
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/Failures.h"
 #include "tests/support/Files.h"

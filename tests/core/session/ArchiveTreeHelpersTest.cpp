@@ -9,6 +9,7 @@
 #include "core/base/ThrowHelper.h"
 #include "core/base/Utils.h"
 #include "tests/support/Failures.h"
+#include "tests/support/ScopedEnv.h"
 
 using namespace VuVereZaz;
 using twtest::FailureOf;
@@ -51,8 +52,8 @@ TEST(ArchiveTreeHelpersTest, WriteAndSliceRefusesAShortDestinationUntouched) {
 }
 
 TEST(ArchiveTreeHelpersTest, ExpandPathUnquotesAndExpandsKnownVariables) {
-    ::setenv("TW_TEST_GAME", "/games/poe", 1);
-    ::unsetenv("TW_TEST_UNSET");
+    twtest::ScopedEnv env;
+    env.Set("TW_TEST_GAME", "/games/poe").Unset("TW_TEST_UNSET");
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"/games/poe/Content.ggpk", "/games/poe/Content.ggpk"},
         {"\"/games/poe/Content.ggpk\"", "/games/poe/Content.ggpk"},
@@ -69,7 +70,6 @@ TEST(ArchiveTreeHelpersTest, ExpandPathUnquotesAndExpandsKnownVariables) {
         {"%%", "%%"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(Utils::ExpandPath(in), out) << in;
-    ::unsetenv("TW_TEST_GAME");
 }
 
 TEST(ArchiveTreeHelpersTest, ThrowHelperUsesTheStandardTextsOfEachKind) {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "tests/support/service/TestCertificates.h"
 
@@ -83,6 +84,12 @@ ScriptedReply ScriptedReply::Binary(std::string bytes) {
     return reply;
 }
 
+ScriptedReply ScriptedReply::Shared(std::shared_ptr<const std::string> bytes) {
+    ScriptedReply reply = Binary({});
+    reply.SharedBody = std::move(bytes);
+    return reply;
+}
+
 ScriptedReply ScriptedReply::WithStatus(int status) {
     ScriptedReply reply;
     reply.Status = status;
@@ -145,6 +152,7 @@ struct LoopbackService::Host {
     bool stopping = false;
     std::map<std::pair<std::string, std::string>, std::vector<ScriptedReply>> scripts;
     std::map<std::pair<std::string, std::string>, std::size_t> taken;
+    std::vector<std::tuple<std::string, std::string, LoopbackService::Responder>> responders;
     std::vector<RecordedRequest> requests;
 
     Host(std::string addr, std::unique_ptr<httplib::Server> srv) : address(std::move(addr)), server(std::move(srv)) {}
@@ -160,6 +168,16 @@ struct LoopbackService::Host {
         return true;
     }
 
+    LoopbackService::Responder FindResponder(const std::string& method, const std::string& path) {
+        std::lock_guard guard(lock);
+        for (const auto& [m, p, responder] : responders) {
+            if (m != method) continue;
+            if (p == path || (!p.empty() && p.back() == '*' && path.rfind(p.substr(0, p.size() - 1), 0) == 0))
+                return responder;
+        }
+        return {};
+    }
+
     void Handle(const httplib::Request& req, httplib::Response& res) {
         RecordedRequest record;
         record.Method = req.method;
@@ -171,16 +189,20 @@ struct LoopbackService::Host {
         for (const auto& [name, value] : req.headers) record.Headers.emplace_back(name, value);
         {
             std::lock_guard guard(lock);
-            requests.push_back(std::move(record));
+            requests.push_back(record);
         }
 
         ScriptedReply reply;
         // HEAD is answered with the GET script.
         const std::string method = req.method == "HEAD" ? "GET" : req.method;
         if (!Next(method, req.path, reply)) {
-            res.status = 404;
-            res.set_content("no script for " + req.method + " " + req.path, "text/plain");
-            return;
+            const auto responder = FindResponder(method, req.path);
+            if (!responder) {
+                res.status = 404;
+                res.set_content("no script for " + req.method + " " + req.path, "text/plain");
+                return;
+            }
+            reply = responder(record);
         }
         if (reply.Delay.count() > 0) {
             std::unique_lock guard(lock);
@@ -202,8 +224,20 @@ struct LoopbackService::Host {
         if (reply.Encoding == ReplyEncoding::Gzip) res.set_header("Content-Encoding", "gzip");
         if (reply.Encoding == ReplyEncoding::Deflate) res.set_header("Content-Encoding", "deflate");
         if (reply.Encoding == ReplyEncoding::Brotli) res.set_header("Content-Encoding", "br");
-        auto bytes = std::make_shared<std::string>(EncodeBody(reply.Body, reply.Encoding));
+        auto bytes = reply.SharedBody && reply.Encoding == ReplyEncoding::Identity
+                         ? reply.SharedBody
+                         : std::make_shared<const std::string>(
+                               EncodeBody(reply.SharedBody ? *reply.SharedBody : reply.Body, reply.Encoding));
         if (bytes->empty()) return;
+        if (req.ranges.size() == 1 && reply.Status == 200 && reply.Fault == ScriptedReply::FaultKind::None &&
+            reply.Encoding == ReplyEncoding::Identity) {
+            // cpp-httplib 0.11 announces a provider's range without clipping it
+            // to the body, so a range past a shorter body would never end; a
+            // plain body is cut to the range safely.
+            res.status = 206;
+            res.set_content(*bytes, reply.ContentType);
+            return;
+        }
         const bool cut = reply.Fault == ScriptedReply::FaultKind::CutShort;
         // A content provider keeps the library from compressing the body itself.
         res.set_content_provider(bytes->size(), reply.ContentType,
@@ -291,6 +325,13 @@ void LoopbackService::Script(int host, std::string method, std::string path, std
     std::lock_guard guard(h.lock);
     h.taken.erase({method, path});
     h.scripts[{std::move(method), std::move(path)}] = std::move(replies);
+}
+
+void LoopbackService::Respond(int host, std::string method, std::string path, Responder responder) {
+    auto& h = *hosts_.at(static_cast<std::size_t>(host));
+    if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
+    std::lock_guard guard(h.lock);
+    h.responders.emplace_back(std::move(method), std::move(path), std::move(responder));
 }
 
 void LoopbackService::ScriptEveryHost(const std::string& method, const std::string& path,

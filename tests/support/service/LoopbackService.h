@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,10 +37,13 @@ struct ScriptedReply {
     ReplyEncoding Encoding = ReplyEncoding::Identity;
     std::chrono::milliseconds Delay{0};  // before the reply (or the fault)
     FaultKind Fault = FaultKind::None;
+    // Served instead of Body when set, without a copy per request (large bodies).
+    std::shared_ptr<const std::string> SharedBody;
 
     static ScriptedReply Json(std::string body, int status = 200);
     static ScriptedReply Text(std::string body, int status = 200);
     static ScriptedReply Binary(std::string bytes);
+    static ScriptedReply Shared(std::shared_ptr<const std::string> bytes);
     static ScriptedReply WithStatus(int status);
     static ScriptedReply Reset();
     static ScriptedReply CutShort(std::string body);
@@ -87,10 +91,18 @@ public:
     std::string Url(int host, std::string_view path) const;
     int Port(int host) const;
 
+    // Computes the reply of a request (on any server thread).
+    using Responder = std::function<ScriptedReply(const RecordedRequest&)>;
+
     // Each request on (method, path) takes the next reply; the last repeats.
-    // A path with no script answers 404.
+    // A path with no script goes to a responder, or answers 404. A request
+    // with one byte range gets that part of a 200 reply's body as a 206.
     void Script(int host, std::string method, std::string path, std::vector<ScriptedReply> replies);
     void ScriptEveryHost(const std::string& method, const std::string& path, const std::vector<ScriptedReply>& replies);
+
+    // Answers requests on (method, path) that no script answers; a path
+    // ending in '*' stands for every path beginning with what precedes it.
+    void Respond(int host, std::string method, std::string path, Responder responder);
 
     std::vector<RecordedRequest> Requests(int host) const;
     int Count(int host, std::string_view method, std::string_view path) const;

@@ -1,27 +1,20 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <map>
+#include <memory>
+#include <mutex>
 
-#include <stdexcept>
-
+#include "tests/support/RefusingPort.h"
 #include "tests/support/service/ServiceTestSettings.h"
 
 namespace twtest {
 
 std::string RefusingLoopbackUrl(const std::string& address) {
-    // A port the system just handed out and that nobody listens on any more.
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = 0;
-    inet_pton(AF_INET, address.c_str(), &addr.sin_addr);
-    socklen_t length = sizeof addr;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
-        throw std::runtime_error("no free loopback port");
-    close(fd);
-    return "https://" + address + ":" + std::to_string(ntohs(addr.sin_port)) + "/";
+    // One port per address, bound for the rest of the test process.
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<RefusingPort>> ports;
+    std::lock_guard guard(lock);
+    auto& port = ports[address];
+    if (!port) port = std::make_unique<RefusingPort>(address);
+    return port->Url();
 }
 
 }  // namespace twtest

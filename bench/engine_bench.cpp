@@ -1,0 +1,269 @@
+// The engine over apply-sized inputs, with the main window replaced by a
+// pumped queue and a fake view.
+//
+//   BM_OpenToLoaded (game-scale archive, see README.md, both forms): OpenGGPK
+//     with a file until the session is installed, the window shows the loaded
+//     status and the tree preload is done. Goals: session under 1 s, tree
+//     under 1.5 s from the call.
+//   BM_DeferredReopen: the reopen after a restore, with the last full index
+//     as path source. Goal: no slower than a full load in the same run.
+//   BM_ApplyWriteStep: the apply write step over a working copy of the
+//     archive: 80,000 hash and 20,000 path entries, 600 ignore entries that
+//     match nothing. Goals: path protect plus map replacements under 0.3 s;
+//     the whole step within 15 % of the writers' own time.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <algorithm>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "core/bundles/OodleCodec.h"
+#include "engine/MainWindowEngine.h"
+#include "tests/support/Files.h"
+#include "tests/support/GameArchiveFixture.h"
+#include "tests/support/SyntheticGameFiles.h"
+#include "tests/support/engine/EngineHarness.h"
+
+namespace fs = std::filesystem;
+using VuVereZaz::OodleCodec;
+
+namespace {
+
+struct Settings {
+    twtest::SyntheticGameShape shape;
+    std::filesystem::path cache = TW_BENCH_CACHE_DIR;
+    int threads = 0;
+} settings;
+
+using Clock = std::chrono::steady_clock;
+
+const twtest::GameArchive& Archive() {
+    static const twtest::GameArchive archive = [] {
+        auto codec = VuVereZaz::OodleCodec::CreateStatic();
+        auto a = twtest::EnsureCachedGameArchive(settings.cache, settings.shape, *codec, settings.threads);
+        std::printf("fixture %s: %d files, %d bundles\n", a.folder.string().c_str(), a.shape.fileCount,
+                    a.shape.bundleCount);
+        std::fflush(stdout);
+        return a;
+    }();
+    return archive;
+}
+
+enum Form : int { kLoose = 0, kPackage = 1 };
+
+std::string ArchivePath(std::int64_t form) {
+    return (form == kPackage ? Archive().packagePath : Archive().indexPath).string();
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+bool TreePreloaded(const twtest::EngineHarness& h) {
+    return !h.LogMessagesStartingWith("Open phase | preload editor tree=").empty();
+}
+
+// One load from the call; the times at which each step was seen.
+struct LoadTimes {
+    double sessionMs = 0, loadedMs = 0, treeMs = 0;
+};
+
+LoadTimes LoadOnce(twtest::EngineHarness& h, const std::string& path) {
+    LoadTimes times;
+    const auto start = Clock::now();
+    if (!h.engine->OpenGGPK(0, std::vector<std::string>{path})) throw std::runtime_error("OpenGGPK refused");
+    const auto task = h.engine->ArchiveLoadTask();
+    bool session = false, loaded = false;
+    h.ui.PumpUntil(
+        [&] {
+            const auto now = Clock::now();
+            if (!session && h.engine->Session()) {
+                session = true;
+                times.sessionMs = Ms(now - start);
+            }
+            if (!loaded && h.view.status.starts_with("Loaded in")) {
+                loaded = true;
+                times.loadedMs = Ms(now - start);
+            }
+            if (loaded && TreePreloaded(h)) {
+                times.treeMs = Ms(now - start);
+                return true;
+            }
+            return false;
+        },
+        std::chrono::minutes(2));
+    if (!task.get() || times.treeMs == 0) throw std::runtime_error("the load did not finish");
+    return times;
+}
+
+void BM_OpenToLoaded(benchmark::State& state) {
+    const std::string path = ArchivePath(state.range(0));
+    LoadTimes sum;
+    for (auto _ : state) {
+        twtest::EngineHarness h;
+        const auto times = LoadOnce(h, path);
+        state.SetIterationTime(times.treeMs / 1000);
+        sum.sessionMs += times.sessionMs;
+        sum.loadedMs += times.loadedMs;
+        sum.treeMs += times.treeMs;
+    }
+    const double n = double(state.iterations());
+    state.counters["session ms"] = sum.sessionMs / n;
+    state.counters["loaded ms"] = sum.loadedMs / n;
+    state.counters["tree ms"] = sum.treeMs / n;
+}
+BENCHMARK(BM_OpenToLoaded)->Arg(kLoose)->Arg(kPackage)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DeferredReopen(benchmark::State& state) {
+    const std::string path = ArchivePath(state.range(0));
+    double reopenMs = 0, fullMs = 0;
+    for (auto _ : state) {
+        twtest::EngineHarness h;
+        fullMs += LoadOnce(h, path).sessionMs;
+        const auto source = h.engine->LastFullPathSource();
+        h.engine->DisposeSession();
+        const auto start = Clock::now();
+        h.engine->StartDeferredRestoreReload(path, source);
+        if (!h.ui.PumpUntilReady(h.engine->DeferredRestoreReloadTask(), std::chrono::minutes(2)))
+            throw std::runtime_error("the reopen failed");
+        const double ms = Ms(Clock::now() - start);
+        state.SetIterationTime(ms / 1000);
+        reopenMs += ms;
+    }
+    const double n = double(state.iterations());
+    state.counters["reopen ms"] = reopenMs / n;
+    state.counters["full load ms"] = fullMs / n;
+}
+BENCHMARK(BM_DeferredReopen)->Arg(kLoose)->Arg(kPackage)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+
+// A working copy of one form: the package copied, or the index copied beside
+// hard links to the bundles (the writers never change the game's bundles).
+class WorkingCopy {
+public:
+    explicit WorkingCopy(std::int64_t form) : folder_(settings.cache / (form == kPackage ? "work-engine-package" : "work-engine-loose")) {
+        fs::remove_all(folder_);
+        const auto& archive = Archive();
+        if (form == kPackage) {
+            fs::create_directories(folder_);
+            path_ = folder_ / "Content.ggpk";
+            fs::copy_file(archive.packagePath, path_);
+            return;
+        }
+        const auto bundles = archive.indexPath.parent_path();
+        for (const auto& entry : fs::recursive_directory_iterator(bundles)) {
+            const auto target = folder_ / "Bundles2" / fs::relative(entry.path(), bundles);
+            if (entry.is_directory()) fs::create_directories(target);
+            else if (entry.path() != archive.indexPath) fs::create_hard_link(entry.path(), target);
+        }
+        path_ = folder_ / "Bundles2" / "_.index.bin";
+        fs::copy_file(archive.indexPath, path_);
+    }
+    ~WorkingCopy() {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path folder_;
+    fs::path path_;
+};
+
+// The elapsed time of the first log line starting with prefix ("...=mm:ss.fff...").
+double LoggedMs(const twtest::EngineHarness& h, std::string_view prefix) {
+    const auto lines = h.LogMessagesStartingWith(prefix);
+    if (lines.empty()) return 0;
+    const std::string_view t = std::string_view(lines[0]).substr(prefix.size(), 9);
+    return std::stoi(std::string(t.substr(0, 2))) * 60000.0 + std::stoi(std::string(t.substr(3, 2))) * 1000.0 +
+           std::stoi(std::string(t.substr(6, 3)));
+}
+
+void BM_ApplyWriteStep(benchmark::State& state) {
+    const std::int64_t form = state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        WorkingCopy copy(form);
+        twtest::EngineHarness h;
+        h.engine->OpenGGPK(0, std::vector<std::string>{copy.Path().string()});
+        if (!h.FinishLoad()) throw std::runtime_error("the working copy did not load");
+        auto files = twtest::GenerateGameFiles(settings.shape);
+        std::mt19937_64 random(11);
+        std::shuffle(files.begin(), files.end(), random);
+        tw::ApplyRunState run;
+        tw::ApplyRunInputs inputs;
+        run.activeSession = h.engine->Session();
+        run.pathToReopen = copy.Path().string();
+        run.sizeBefore = std::int64_t(fs::file_size(copy.Path()));
+        const std::uint64_t marker = run.activeSession->Index().GetPathHashMarker();
+        for (std::size_t i = 0; i < 100'000; ++i) {
+            auto content = twtest::SyntheticContent(settings.shape.seed + 1, files[i]);
+            if (i < 80'000) {
+                const auto& path = files[i].path;
+                const auto hash = VuVereZaz::BundleIndex::ComputePathHash(
+                    std::span(reinterpret_cast<const std::uint8_t*>(path.data()), path.size()), marker);
+                run.pendingBundleReplacementsByHash[hash] = std::move(content);
+            } else {
+                run.customBundleAdditionsByPath.Set(files[i].path, std::move(content));
+            }
+        }
+        std::set<std::string> ignore;
+        for (int i = 0; i < 600; ++i) ignore.insert("metadata/effects/spells/skill_" + std::to_string(i) + "/");
+        inputs.SetIgnore(std::move(ignore));
+        state.ResumeTiming();
+
+        const auto start = Clock::now();
+        auto done = std::async(std::launch::async, [&] {
+            auto session = run.activeSession;
+            auto hold = session->LockExclusive();
+            h.engine->WriteApplyReplacementsAsync(run, inputs, hold);
+        });
+        h.ui.PumpUntilReady(done, std::chrono::minutes(5));
+        const double stepMs = Ms(Clock::now() - start);
+
+        state.PauseTiming();
+        const double protectMs = LoggedMs(h, "Apply phase | path protect=");
+        const double sortMs = LoggedMs(h, "Apply phase | map replacements=");
+        const double writersMs =
+            LoggedMs(h, "Apply phase | bundle write total=") + LoggedMs(h, "Apply phase | bundle additions total=");
+        state.counters["step ms"] = stepMs;
+        state.counters["protect+sort ms"] = protectMs + sortMs;
+        state.counters["protect ms"] = protectMs;
+        state.counters["writers ms"] = writersMs;
+        state.counters["overhead %"] = writersMs > 0 ? (stepMs / writersMs - 1) * 100 : 0;
+        state.counters["files"] = double(run.summary->AppliedFiles);
+        h.engine->DisposeSession();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ApplyWriteStep)->Arg(kLoose)->Arg(kPackage)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+bool TakeFlag(std::string_view arg, std::string_view name, std::string& value) {
+    if (arg.substr(0, name.size()) != name) return false;
+    value = std::string(arg.substr(name.size()));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        std::string value;
+        if (TakeFlag(argv[i], "--fixture_files=", value)) settings.shape.fileCount = std::stoi(value);
+        else if (TakeFlag(argv[i], "--fixture_bundles=", value)) settings.shape.bundleCount = std::stoi(value);
+        else if (TakeFlag(argv[i], "--fixture_cache=", value)) settings.cache = value;
+        else if (TakeFlag(argv[i], "--fixture_threads=", value)) settings.threads = std::stoi(value);
+        else rest.push_back(argv[i]);
+    }
+    int count = int(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,1 @@
+tw_add_test_suite(test_colors_ui colorsui twcolorsui twtestapp twtestcolors)

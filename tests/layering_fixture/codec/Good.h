@@ -1,0 +1,4 @@
+#pragma once
+#include "codec/Other.h"
+#include <cstdint>
+#include <queue>

@@ -1,0 +1,4 @@
+#include "service/Client.h"
+#include "../themes/Theme.h"
+#include "Local.h"
+#include "engine/Local.h"

@@ -1,0 +1,9 @@
+#include <QWidget>
+#include "app/ui/MessageBox.h"
+#include "service/ui/Panel.h"
+#include "themes/ui/Other.h"
+#include "engine/Stopwatch.h"
+#include "colors/ui/ColorsWindow.h"
+#include "tests/support/Files.h"
+#include "app/Shell.h"
+#include "mainwindow/Presets.h"
