@@ -20,6 +20,7 @@
 #include "common/log/MainLog.h"
 #include "core/base/TwError.h"
 #include "core/bundles/OodleCodec.h"
+#include "engine/IgnoreListStore.h"
 #include "service/ui/StartWindow.h"
 
 namespace {
@@ -42,7 +43,7 @@ int CheckOodle() {
 // What the other subsystems add to start-up; each lands with its own work.
 App::StartupSteps StartupSteps() {
     App::StartupSteps steps;
-    steps.EnsureDefaultIgnoreList = [] {};
+    steps.EnsureDefaultIgnoreList = [] { tw::IgnoreListStore::EnsureDefaultExists(0); };
     steps.ApplySavedTheme = [](tw::IThemeApplication&) {};
     return steps;
 }
