@@ -22,6 +22,8 @@
 #include "core/bundles/OodleCodec.h"
 #include "engine/IgnoreListStore.h"
 #include "service/ui/StartWindow.h"
+#include "themes/TwThemeManager.h"
+#include "themes/ui/ThemeImportWindow.h"
 
 namespace {
 
@@ -44,13 +46,14 @@ int CheckOodle() {
 App::StartupSteps StartupSteps() {
     App::StartupSteps steps;
     steps.EnsureDefaultIgnoreList = [] { tw::IgnoreListStore::EnsureDefaultExists(0); };
-    steps.ApplySavedTheme = [](tw::IThemeApplication&) {};
+    steps.ApplySavedTheme = [](tw::IThemeApplication& application) { tw::TwThemeManager::ApplySavedTheme(application); };
     return steps;
 }
 
 void RegisterWindows() {
     tw::RegisterMessageBoxPage();
     tw::RegisterStartWindowPage();
+    tw::RegisterThemeImportWindowPage();
     tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
     // The main window's issues replace this stand-in.
     tw::WindowFactories::SetMainWindowFactory(
