@@ -25,10 +25,9 @@ struct ServiceSettings {
     std::string FallbackApiBaseUrl;
     std::vector<std::string> AdditionalApiBaseUrls;
 
-    // Download mirrors of the first edition's client builds, and the second
-    // edition's service and mirrors; their hosts are named in the start log
-    // by their route labels.
-    std::vector<std::string> FastClientDownloadBaseUrls;
+    // The second edition's service and download mirrors; with the first
+    // edition's (FastClientDownloadBaseUrls, below) their hosts are named in
+    // the start log by their route labels.
     std::string SecondEditionApiBaseUrl;
     std::vector<std::string> SecondEditionDownloadBaseUrls;
     // Where the service and the mirrors (first to fifth) are, as the start log names them.

@@ -20,6 +20,8 @@
 namespace tw {
 namespace {
 
+using twtest::ScopedEnv;
+
 namespace fs = std::filesystem;
 using S = TwThemeImportService;
 using VuVereZaz::ErrorKind;

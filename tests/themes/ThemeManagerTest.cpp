@@ -14,6 +14,8 @@
 namespace tw {
 namespace {
 
+using twtest::ScopedEnv;
+
 namespace fs = std::filesystem;
 using M = TwThemeManager;
 

@@ -19,6 +19,8 @@
 
 namespace {
 
+using twtest::ScopedEnv;
+
 namespace fs = std::filesystem;
 namespace test = tw::test;
 using W = tw::ThemeImportWindow;

@@ -19,6 +19,8 @@
 namespace tw {
 namespace {
 
+using twtest::ScopedEnv;
+
 namespace fs = std::filesystem;
 using M = TwThemeManager;
 
