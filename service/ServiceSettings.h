@@ -72,9 +72,9 @@ struct ServiceSettings {
     // download mirrors (absolute https URLs ending in "/downloads/", in the
     // order tried before the probe), the limit of the digest request and of
     // one whole download, and the library files refreshed beside the
-    // executable after a verified download (plain file names). The mirrors
-    // are FastClientDownloadBaseUrls above.
+    // executable after a verified download (plain file names).
     bool EnableSelfUpdate = true;
+    std::vector<std::string> FastClientDownloadBaseUrls;
     Milliseconds UpdateHashRequestTimeout{8'000};
     Milliseconds UpdateDownloadTimeout{45'000};
     std::vector<std::string> UpdateSidecars;
