@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,12 +127,27 @@ int RunTool(int argc, char** argv) {
     return exitCode;
 }
 
+// A self-test's result is what it prints: output that cannot be written (a
+// full disk, a closed stream) fails the test instead of passing it silently.
+template <typename SelfTest>
+int RunSelfTest(SelfTest&& selfTest) {
+    // With standard output closed, the next file opened would take its place.
+    if (::fcntl(STDOUT_FILENO, F_GETFD) == -1) return 1;
+    const int code = selfTest();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "The self-test result could not be written: %s\n", std::strerror(errno));
+        return code != 0 ? code : 1;
+    }
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const auto argument = [&](int i) { return std::string_view(argv[i]); };
-    if (argc >= 2 && argument(1) == "--check-assets") return RunUiSelfTest(argc, argv, true);
-    if (argc == 2 && argument(1) == "--check-mainwindow") return RunUiSelfTest(argc, argv, false);
-    if (argc == 2 && argument(1) == "--check-oodle") return CheckOodle();
+    if (argc >= 2 && argument(1) == "--check-assets") return RunSelfTest([&] { return RunUiSelfTest(argc, argv, true); });
+    if (argc == 2 && argument(1) == "--check-mainwindow")
+        return RunSelfTest([&] { return RunUiSelfTest(argc, argv, false); });
+    if (argc == 2 && argument(1) == "--check-oodle") return RunSelfTest(CheckOodle);
     return RunTool(argc, argv);
 }

@@ -47,11 +47,16 @@ QStringList PathParts(const QString& path) {
 }  // namespace
 
 std::shared_ptr<ITwCoreDirectoryNode> ColorModsGgpkService::GetOrBuildGgpkTree(IColorModsHost* host) {
-    std::lock_guard lock(mutex_);
-    if (cachedGgpkTree_ && host && cachedTreeVersion_ == host->TwCoreTreeVersion()) return cachedGgpkTree_;
+    {
+        std::lock_guard lock(mutex_);
+        if (cachedGgpkTree_ && host && cachedTreeVersion_ == host->TwCoreTreeVersion()) return cachedGgpkTree_;
+    }
     if (!host || !host->Session()) return nullptr;
+    // Built outside the lock: a tree of a million files takes a while, and
+    // the window clearing the cache must not wait for it.
     const std::int32_t version = host->TwCoreTreeVersion();
     std::shared_ptr<ITwCoreDirectoryNode> tree = host->GetOrBuildTwCoreTree();
+    std::lock_guard lock(mutex_);
     cachedGgpkTree_ = tree;
     cachedTreeVersion_ = version;
     return tree;

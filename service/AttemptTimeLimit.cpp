@@ -2,11 +2,14 @@
 
 #include <functional>
 
+#include "service/TimeLimits.h"
+
 namespace tw {
 
 AttemptTimeLimit::AttemptTimeLimit(std::chrono::milliseconds limit, const std::stop_token& callerToken)
     : forward_(callerToken, std::function<void()>([this] { source_.request_stop(); })) {
     if (limit.count() <= 0) return;  // no limit
+    limit = BoundedWait(limit);
     timer_ = std::thread([this, limit] {
         std::unique_lock lock(lock_);
         if (!wake_.wait_for(lock, limit, [this] { return done_; })) {

@@ -11,6 +11,7 @@
 
 #include "core/base/CurlTransport.h"
 #include "core/base/TwError.h"
+#include "service/TimeLimits.h"
 #include "service/Uri.h"
 
 namespace tw {
@@ -327,8 +328,8 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
     VuVereZaz::CurlList headers =
         SetUpTransfer(easy, impl_->share.get(), request, options, protocols, transfer, errorText.data());
     const auto totalLimit = request.TotalTimeout.count() != 0 ? request.TotalTimeout : options.TotalTimeout;
-    const LoopOutcome outcome =
-        RunTransfer(slot->multi.get(), easy, transfer, totalLimit, options.HeadersTimeout, token);
+    const LoopOutcome outcome = RunTransfer(slot->multi.get(), easy, transfer, BoundedWait(totalLimit),
+                                            BoundedWait(options.HeadersTimeout), token);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
     headers.reset();
 

@@ -130,6 +130,7 @@ private:
 SelfUpdate::SelfUpdate(ISelfUpdateHost& host, SelfUpdateEnvironment environment, std::shared_ptr<ServiceClient> client)
     : host_(host), env_(std::move(environment)), client_(std::move(client)) {
     if (env_.Channel.empty()) env_.Channel = UpdateChannel();
+    if (env_.ExecutablePath.empty()) env_.ExecutablePath = RunningExecutable();
     if (!env_.FolderWritable) env_.FolderWritable = &SelfUpdate::CanCreateFilesIn;
 }
 

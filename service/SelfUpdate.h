@@ -28,7 +28,10 @@ struct SelfUpdateTexts {
     std::string NetworkBlocked;
 };
 
-// What the check needs of the start window; tests replace it.
+// What the check needs of the start window; tests replace it. Every call
+// comes on the check's own thread (a pool thread when the window runs it
+// through common/tasks): the window hands the call to its thread and, for
+// ShowMessage, waits there until the box is closed.
 class ISelfUpdateHost {
 public:
     virtual ~ISelfUpdateHost() = default;
@@ -47,7 +50,7 @@ public:
 using UpdateSend = std::function<HttpResponse(const HttpRequest& request, std::stop_token token)>;
 
 struct SelfUpdateEnvironment {
-    std::filesystem::path ExecutablePath;  // the real file, never a link to it
+    std::filesystem::path ExecutablePath;  // the real file, never a link to it; empty: the running one
     std::vector<std::string> Arguments;    // the command line after the program name
     std::string Channel;                   // "linux-x64"
     // Whether the folder can take the new build; by default a file is tried there.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "service/AttemptTimeLimit.h"
+#include "service/TimeLimits.h"
 
 namespace tw {
 namespace {
@@ -142,7 +143,10 @@ std::chrono::milliseconds ServiceClient::GetRetryDelay(int attempt) const {
         const auto index = static_cast<std::size_t>(std::clamp(attempt, 1, static_cast<int>(delays.size())) - 1);
         base = delays[index];
     }
-    return base + std::chrono::milliseconds(Uniform(0, static_cast<int>(settings_.RetryJitter.count())));
+    // Settings made in code are not checked like a file: keep the sum and the
+    // jitter's range within what the clock and the random source can take.
+    const auto jitter = std::min<std::int64_t>(BoundedWait(settings_.RetryJitter).count(), 1 << 30);
+    return BoundedWait(BoundedWait(base) + std::chrono::milliseconds(Uniform(0, static_cast<int>(jitter))));
 }
 
 void ServiceClient::Sleep(std::chrono::milliseconds delay, std::stop_token cancel) const {

@@ -1,9 +1,8 @@
 #include "service/ServiceSettings.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "common/files/SettingsFile.h"
 #include "core/base/DataFolder.h"
 #include "core/base/TwError.h"
 #include "service/Uri.h"
@@ -25,12 +24,22 @@ void ReadText(const Json& root, const char* name, std::string& into, const std::
     into = it->get<std::string>();
 }
 
+bool IsMilliseconds(const Json& value) {
+    return value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+           (value.is_number_unsigned() ? value.get<std::uint64_t>() : std::uint64_t(value.get<std::int64_t>())) <=
+               std::uint64_t(ServiceSettings::MaxMilliseconds.count());
+}
+
+std::string MillisecondsRule(const char* name) {
+    return std::string(name) + " must be a whole number of milliseconds from 0 to " +
+           std::to_string(ServiceSettings::MaxMilliseconds.count()) + " (24 days).";
+}
+
 void ReadMilliseconds(const Json& root, const char* name, std::chrono::milliseconds& into,
                       const std::string& origin) {
     const auto it = root.find(name);
     if (it == root.end() || it->is_null()) return;
-    if (!it->is_number_integer() || it->get<std::int64_t>() < 0)
-        Fail(origin, std::string(name) + " must be a whole number of milliseconds, not negative.");
+    if (!IsMilliseconds(*it)) Fail(origin, MillisecondsRule(name));
     into = std::chrono::milliseconds(it->get<std::int64_t>());
 }
 
@@ -87,13 +96,10 @@ VuVereZaz::PatchServerSettings ServiceSettings::PatchServer() const {
 std::filesystem::path ServiceSettingsPath() { return VuVereZaz::DataFolderPath() / ServiceSettingsFileName; }
 
 ServiceSettings ServiceSettings::Load(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return ServiceSettings{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) VuVereZaz::Throw(ErrorKind::IO, "Could not read the service settings '" + path.string() + "'.");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), path.string());
+    // A regular file of at most 1 MiB: a FIFO or a device never stalls the start.
+    const auto text = ReadSettingsFile(path);
+    if (!text) return ServiceSettings{};
+    return Parse(*text, path.string());
 }
 
 ServiceSettings ServiceSettings::Parse(std::string_view json, const std::string& origin) {
@@ -127,8 +133,7 @@ ServiceSettings ServiceSettings::Parse(std::string_view json, const std::string&
         if (!it->is_array() || it->empty()) Fail(origin, "RetryDelaysMilliseconds must be a non-empty list of numbers.");
         s.RetryDelays.clear();
         for (const auto& entry : *it) {
-            if (!entry.is_number_integer() || entry.get<std::int64_t>() < 0)
-                Fail(origin, "RetryDelaysMilliseconds must be a non-empty list of numbers.");
+            if (!IsMilliseconds(entry)) Fail(origin, MillisecondsRule("Each of RetryDelaysMilliseconds"));
             s.RetryDelays.emplace_back(entry.get<std::int64_t>());
         }
     }

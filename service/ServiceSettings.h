@@ -16,6 +16,10 @@ namespace tw {
 struct ServiceSettings {
     using Milliseconds = std::chrono::milliseconds;
 
+    // The largest time limit, retry delay or jitter a settings file may name.
+    // A time limit of 0 means no limit.
+    static constexpr Milliseconds MaxMilliseconds{24LL * 24 * 60 * 60 * 1000};
+
     // Service bases: absolute https URLs ending in "/".
     std::string PrimaryApiBaseUrl;
     std::string FallbackApiBaseUrl;
@@ -63,8 +67,9 @@ struct ServiceSettings {
     std::vector<std::string> UpdateSidecars;
 
     // Settings from a file: a missing file gives the defaults; a file that is
-    // not valid JSON, holds a member of the wrong type or a base that is not
-    // an absolute https URL fails with InvalidData naming the file.
+    // not a regular file of at most 1 MiB, not valid JSON, holds a member of
+    // the wrong type or out of its range, or a base that is not an absolute
+    // https URL fails with InvalidData naming the file.
     static ServiceSettings Load(const std::filesystem::path& path);
     static ServiceSettings Parse(std::string_view json, const std::string& origin);
 };

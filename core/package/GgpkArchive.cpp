@@ -1,5 +1,6 @@
 #include "core/package/GgpkArchive.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -163,6 +164,13 @@ std::vector<std::uint8_t> GgpkArchive::ReadRange(const GgpkFile& file, std::int6
                   "') must be less than or equal to '" + std::to_string(dataLength) + "'.",
               "offset + length");
     if (fd_ < 0) Throw(ErrorKind::ObjectDisposed, "Cannot access a closed file.");
+    // A record may claim more than the file holds: fail before allocating it.
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0)
+        Throw(ErrorKind::IO, "Could not read " + file.Path() + " from the GGPK file: " + ErrnoText(errno));
+    if (dataOffset < 0 || dataOffset + offset > std::int64_t(st.st_size) ||
+        length > std::int64_t(st.st_size) - (dataOffset + offset))
+        Throw(ErrorKind::EndOfStream, "Unexpected end of GGPK file while reading " + file.Path() + ".");
     std::vector<std::uint8_t> out(static_cast<std::size_t>(length));
     std::size_t done = 0;
     while (done < out.size()) {

@@ -2,10 +2,15 @@
 // pickers, in the gallery's language, with three names and one selected.
 // "colormods-search-results": 60 results of three files, 50 rows and the
 // count line; one line holds "<b>", which must show as typed.
+// "colormods-save-profile", "colormods-delete-profile": the profile dialogs,
+// the name box with three names (one clicked), and the list to delete from.
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ui/ContentDialog.h"
 #include "colors/ui/ColorModsPreviewPalette.h"
+#include "colors/ui/ColorModsProfilesUiService.h"
 #include "colors/ui/ColorModsSearchService.h"
 
 #include "colors/ColorModsTexts.h"
@@ -61,8 +66,44 @@ std::unique_ptr<QWidget> BuildSearchResults(int language) {
     return window;
 }
 
+// The dialog objects outlive the windows they build for the render.
+ContentDialog& KeptDialog() {
+    static ContentDialog* dialog = new ContentDialog;
+    return *dialog;
+}
+
+std::unique_ptr<QWidget> DialogWindow(const QString& title, QWidget* content, const QString& primary,
+                                      const QString& close, ContentDialogButton defaultButton) {
+    ContentDialog& dialog = KeptDialog();
+    dialog.Title = title;
+    dialog.Content = QPointer<QWidget>(content);
+    dialog.PrimaryButtonText = primary;
+    dialog.CloseButtonText = close;
+    dialog.DefaultButton = defaultButton;
+    return std::unique_ptr<QWidget>(dialog.BuildWindow(nullptr));
+}
+
+std::unique_ptr<QWidget> BuildSaveProfile(int language) {
+    const ColorModsTranslations t = ColorModsTranslationCatalog::Get(language).T;
+    QWidget* content = ColorModsProfilesUiService::BuildSaveProfileContent(t, kNames);
+    const auto buttons = content->findChild<QWidget*>(QStringLiteral("ExistingProfilesList"))->findChildren<QPushButton*>();
+    buttons[1]->click();
+    return DialogWindow(t.DialogSaveProfileTitle, content, t.DialogSavePrimary, t.DialogCancel,
+                        ContentDialogButton::Primary);
+}
+
+std::unique_ptr<QWidget> BuildDeleteProfile(int language) {
+    const ColorModsTranslations t = ColorModsTranslationCatalog::Get(language).T;
+    QListWidget* list = ColorModsProfilesUiService::BuildDeleteProfileList(kNames);
+    list->setCurrentRow(2);
+    return DialogWindow(t.DialogDeleteProfileTitle, list, t.DialogDeletePrimary, t.DialogCancel,
+                        ContentDialogButton::Close);
+}
+
 }  // namespace
 
+TW_GALLERY_ENTRY("colormods-save-profile", BuildSaveProfile);
+TW_GALLERY_ENTRY("colormods-delete-profile", BuildDeleteProfile);
 TW_GALLERY_ENTRY("colormods-search-results", BuildSearchResults);
 TW_GALLERY_ENTRY("colormods-load-profile", BuildLoad);
 TW_GALLERY_ENTRY("colormods-apply-profile", BuildApply);

@@ -383,11 +383,22 @@ TEST(SelfUpdateCheck, ALargeBuildStreamsToDisk) {
     rig.storage.Script(0, "GET", "/big", {ScriptedReply::Shared(build)});
 
     if (!twtest::ResetPeakRss()) GTEST_SKIP() << "the peak resident size cannot be reset here";
-    const long before = twtest::PeakRssKiB();
-    const Outcome outcome = rig.Run();
-    const long growth = twtest::PeakRssKiB() - before;
+    // Measured over the download itself: the loopback server answers the
+    // probe's ranged request by materializing the whole body first.
+    auto client = std::make_shared<tw::ServiceClient>(rig.settings);
+    long growth = -1;
+    rig.env.Send = [&](const tw::HttpRequest& request, std::stop_token token) {
+        twtest::ResetPeakRss();
+        const long before = twtest::PeakRssKiB();
+        auto response = client->Http().Send(request, token);
+        growth = twtest::PeakRssKiB() - before;
+        return response;
+    };
+    tw::SelfUpdate update(rig.host, rig.env, client);
+    const Outcome outcome = update.RunUpdateCheck();
     ASSERT_EQ(outcome.Result, Outcome::Kind::Install) << ::testing::PrintToString(rig.host.Log());
     EXPECT_EQ(fs::file_size(outcome.DownloadedFile), build->size());
+    EXPECT_GE(growth, 0);
     EXPECT_LT(growth, 16 * 1024) << "KiB";
 }
 

@@ -1,6 +1,8 @@
 // The settings file "service.json" and the process-wide client built from it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -93,6 +95,12 @@ TEST(ServiceSettings, UnusableFilesFailNamingTheFileAndTheMember) {
         {R"({"RetryDelaysMilliseconds": []})", "RetryDelaysMilliseconds"},
         {R"({"MaxReplyBytes": 0})", "MaxReplyBytes"},
         {R"({"EnableSelfUpdate": "yes"})", "EnableSelfUpdate"},
+        // Limits past 24 days would overflow the clock's deadlines and the retry waits.
+        {R"({"ServiceClientTimeoutMilliseconds": 9999999999999})", "ServiceClientTimeoutMilliseconds"},
+        {R"({"HttpRequestTimeoutMilliseconds": 2073600001})", "HttpRequestTimeoutMilliseconds"},
+        {R"({"UpdateDownloadTimeoutMilliseconds": 18446744073709551615})", "UpdateDownloadTimeoutMilliseconds"},
+        {R"({"RetryDelaysMilliseconds": [700, 9223372036854775807]})", "RetryDelaysMilliseconds"},
+        {R"({"RetryJitterMilliseconds": 2147483648})", "RetryJitterMilliseconds"},
         {R"({"FastClientDownloadBaseUrls": ["http://m1.example.test/downloads/"]})", "FastClientDownloadBaseUrls"},
         // A library file must stay beside the executable.
         {R"({"UpdateSidecars": ["../../etc/evil.so"]})", "UpdateSidecars"},
@@ -106,6 +114,46 @@ TEST(ServiceSettings, UnusableFilesFailNamingTheFileAndTheMember) {
         EXPECT_NE(failure.Message().find("/data/service.json"), std::string::npos) << failure.Message();
         EXPECT_NE(failure.Message().find(member), std::string::npos) << failure.Message();
     }
+}
+
+TEST(ServiceSettings, TheLongestLimitIsAccepted) {
+    const auto settings = ServiceSettings::Parse(
+        R"({"HttpRequestTimeoutMilliseconds": 2073600000, "RetryDelaysMilliseconds": [2073600000], "RetryJitterMilliseconds": 0})",
+        "service.json");
+    EXPECT_EQ(settings.HttpRequestTimeout, ServiceSettings::MaxMilliseconds);
+    EXPECT_EQ(settings.RetryDelays.at(0), milliseconds(2'073'600'000));
+}
+
+// A settings file that is no regular file never blocks or floods the start.
+TEST(ServiceSettings, OnlyARegularFileOfAtMostOneMebibyteIsRead) {
+    twtest::TempDir dir;
+    const auto fifo = dir / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto device = dir / "zero.json";
+    std::filesystem::create_symlink("/dev/zero", device);
+    const auto folder = dir / "folder.json";
+    std::filesystem::create_directory(folder);
+    const auto big = dir / "big.json";
+    twtest::WriteFile(big, std::vector<std::uint8_t>((1u << 20) + 1, ' '));
+    const auto fits = dir / "fits.json";
+    std::vector<std::uint8_t> padded((1u << 20) - 2, ' ');
+    padded.front() = '{';
+    padded.back() = '}';
+    twtest::WriteFile(fits, padded);
+
+    const std::pair<std::filesystem::path, const char*> refused[] = {
+        {fifo, "is not a regular file"},
+        {device, "is not a regular file"},
+        {folder, "is not a regular file"},
+        {big, "is larger than 1 MiB"},
+    };
+    for (const auto& [path, reason] : refused) {
+        const auto failure = FailureOf([&] { ServiceSettings::Load(path); });
+        EXPECT_EQ(failure.Kind(), ErrorKind::InvalidData) << path;
+        EXPECT_NE(failure.Message().find(reason), std::string::npos) << failure.Message();
+        EXPECT_NE(failure.Message().find(path.string()), std::string::npos) << failure.Message();
+    }
+    EXPECT_TRUE(ServiceSettings::Load(fits).PrimaryApiBaseUrl.empty());
 }
 
 // The process-wide client reads the file in the data folder; this test

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/base/TwError.h"
-#include "tests/engine/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Files.h"
 #include "themes/TwThemeFile.h"
 #include "themes/TwThemeManager.h"
@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using M = TwThemeManager;
+using twtest::ScopedEnv;
 
 // A data folder of its own for each test; the list is dropped before and after.
 class ThemeCatalogue : public testing::Test {
@@ -54,7 +55,7 @@ protected:
     }
 
     twtest::TempDir config_;
-    ScopedEnv env_;
+    twtest::ScopedEnv env_;
 };
 
 const TwThemePalette& Nord() { return M::GetPalette(TwThemeKind::Nord); }

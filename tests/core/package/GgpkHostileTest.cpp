@@ -9,6 +9,7 @@
 #include "tests/support/Failures.h"
 #include "tests/support/Files.h"
 #include "tests/support/GgpkBuilder.h"
+#include "tests/support/ProcessMemory.h"
 
 using namespace VuVereZaz;
 using twtest::GgpkBuilder;
@@ -134,6 +135,30 @@ TEST(GgpkHostile, InPlaceReplaceOfARecordPastTheEndIsRefused) {
         archive.reset();
         EXPECT_EQ(twtest::ReadFile(dir / "p.ggpk"), bytes);
     }
+}
+
+// A record that claims more than the package holds opens, but a whole read
+// of it fails before anything of the claimed size is allocated.
+TEST(GgpkHostile, AReadPastTheEndFailsBeforeAllocatingTheClaim) {
+    const auto base = Sample();
+    auto bytes = base.Bytes;
+    Put32(bytes, base.RecordOffsets.at("a/d.txt"), 0x7FFFFF00u);
+    twtest::TempDir dir;
+    twtest::WriteFile(dir / "p.ggpk", bytes);
+    auto archive = GgpkArchive::Open((dir / "p.ggpk").string(), false, false);
+    GgpkFile* file = archive->TryGetFile("a/d.txt");
+    ASSERT_NE(file, nullptr);
+    if (!twtest::ResetPeakRss()) GTEST_SKIP() << "the peak resident size cannot be reset here";
+    const long before = twtest::PeakRssKiB();
+    const auto e = twtest::FailureOf([&] { archive->ReadFileBytesAsync(*file); });
+    EXPECT_LT(twtest::PeakRssKiB() - before, 64 * 1024) << "KiB";
+    EXPECT_EQ(e.Kind(), ErrorKind::EndOfStream) << e.FullText();
+    EXPECT_EQ(e.Message(), "Unexpected end of GGPK file while reading a/d.txt.");
+    // A range inside the claim but past the file's end fails the same way.
+    const auto tail = twtest::FailureOf([&] { archive->ReadFileBytesAsync(*file, 1 << 20, 16); });
+    EXPECT_EQ(tail.Kind(), ErrorKind::EndOfStream) << tail.FullText();
+    // The other files still read.
+    EXPECT_EQ(archive->ReadFileBytesAsync(*archive->TryGetFile("a/b/c.txt")), twtest::Bytes("c"));
 }
 
 TEST(GgpkHostile, TruncatedAnywhereIsInvalidDataOrAReadFailure) {

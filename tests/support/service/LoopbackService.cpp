@@ -229,11 +229,14 @@ struct LoopbackService::Host {
                          : std::make_shared<const std::string>(
                                EncodeBody(reply.SharedBody ? *reply.SharedBody : reply.Body, reply.Encoding));
         if (bytes->empty()) return;
-        if (req.ranges.size() == 1 && reply.Status == 200 && reply.Fault == ScriptedReply::FaultKind::None &&
+        const bool rangePastEnd = req.ranges.size() == 1 && req.ranges[0].second >= 0 &&
+                                  static_cast<std::size_t>(req.ranges[0].second) >= bytes->size();
+        if (rangePastEnd && reply.Status == 200 && reply.Fault == ScriptedReply::FaultKind::None &&
             reply.Encoding == ReplyEncoding::Identity) {
             // cpp-httplib 0.11 announces a provider's range without clipping it
             // to the body, so a range past a shorter body would never end; a
-            // plain body is cut to the range safely.
+            // plain body is cut to the range safely. Other ranges keep the
+            // provider, which copies nothing of a large body.
             res.status = 206;
             res.set_content(*bytes, reply.ContentType);
             return;
@@ -241,12 +244,14 @@ struct LoopbackService::Host {
         const bool cut = reply.Fault == ScriptedReply::FaultKind::CutShort;
         // A content provider keeps the library from compressing the body itself.
         res.set_content_provider(bytes->size(), reply.ContentType,
-                                 [bytes, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 [bytes, cut](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                      if (cut) {
                                          sink.write(bytes->data(), bytes->size() / 2);
                                          return false;
                                      }
-                                     sink.write(bytes->data() + offset, bytes->size() - offset);
+                                     // Only what was asked for: a ranged request gets its range.
+                                     const std::size_t n = std::min(length, bytes->size() - std::min(offset, bytes->size()));
+                                     sink.write(bytes->data() + offset, n);
                                      return true;
                                  });
     }
@@ -289,6 +294,11 @@ LoopbackService::LoopbackService(std::vector<std::string> addresses, Scheme sche
         if (host->port <= 0) throw std::runtime_error("could not listen on " + address);
         if (host->listeningFd >= 0) ::listen(host->listeningFd, 128);
         host->thread = std::thread([raw] { raw->server->listen_after_bind(); });
+        // A stop before the server runs is ignored by the library, and a
+        // test that ends at once would then wait forever for the thread.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!raw->server->is_running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         hosts_.push_back(std::move(host));
     }
 }
