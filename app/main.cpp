@@ -21,6 +21,11 @@
 #include "common/log/MainLog.h"
 #include "core/base/TwError.h"
 #include "core/bundles/OodleCodec.h"
+#include "engine/IgnoreListStore.h"
+#include "engine/ui/IgnoreListWindow.h"
+#include "service/ui/StartWindow.h"
+#include "themes/TwThemeManager.h"
+#include "themes/ui/ThemeImportWindow.h"
 
 namespace {
 
@@ -42,13 +47,20 @@ int CheckOodle() {
 // What the other subsystems add to start-up; each lands with its own work.
 App::StartupSteps StartupSteps() {
     App::StartupSteps steps;
-    steps.EnsureDefaultIgnoreList = [] {};
-    steps.ApplySavedTheme = [](tw::IThemeApplication&) {};
+    steps.EnsureDefaultIgnoreList = [] { tw::IgnoreListStore::EnsureDefaultExists(0); };
+    steps.ApplySavedTheme = [](tw::IThemeApplication& application) { tw::TwThemeManager::ApplySavedTheme(application); };
     return steps;
 }
 
 void RegisterWindows() {
     tw::RegisterMessageBoxPage();
+    tw::RegisterIgnoreListWindowPage();
+    tw::RegisterStartWindowPage();
+    tw::RegisterThemeImportWindowPage();
+    tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
+    // The main window's issues replace this stand-in.
+    tw::WindowFactories::SetMainWindowFactory(
+        [](std::optional<int>) { return tw::WindowFactories::CreateStandInMainWindow(); });
     tw::PageRegistry::Register(QStringLiteral("avares://Tarnwick1/MainWindow.axaml"),
                                [] { return static_cast<QObject*>(tw::WindowFactories::CreateMainWindow(std::nullopt)); });
 }

@@ -1,1 +1,1 @@
-target_link_libraries(${name} PRIVATE twdds twtestdds)
+target_link_libraries(${name} PRIVATE twminimapicons twtestminimap twdds twtestdds)

@@ -1,9 +1,32 @@
-// Decoding an atlas-sized texture (896 x 4096) of random blocks in each block
-// format the game's atlases use.
+// The minimap icons: the generator over the game-scale archive (see README.md)
+// and the atlas decoder.
+//
+//   BM_CameraPass: the camera-script pass over every ".ot" and ".ao" script
+//     under metadata/, read bundle by bundle. Reports the candidates and the
+//     bundle loads. Goal: under 1.5 s.
+//   BM_SafetyAndGenerate: the marker safety step plus the whole generator
+//     with the 33 default markers and zoom "2.0". Goal: under 2 s.
+//   BM_ChestTablePatch: the chest-table patch of 10,000 rows of 300 bytes,
+//     every mapped row changing. Goal: under 10 ms.
+//
+//   BM_DecodeBc1/3/7:
+//   Decoding an atlas-sized texture (896 x 4096) of random blocks in each block
+//   format the game's atlases use.
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "common/dds/DdsDecoder.h"
+#include "core/bundles/OodleCodec.h"
+#include "core/index/BundleIndex.h"
+#include "minimapicons/MinimapIconsLocalGenerator.h"
+#include "tests/support/Files.h"
+#include "tests/support/GameArchiveFixture.h"
 #include "tests/support/dds/DdsBuilder.h"
+#include "tests/support/minimap/DatBuilder.h"
 
 namespace {
 
@@ -32,6 +55,99 @@ void BM_DecodeBc7(benchmark::State& state) {
 BENCHMARK(BM_DecodeBc1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBc3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBc7)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+
+namespace fs = std::filesystem;
+using tw::MinimapIconGame;
+using Gen = tw::MinimapIconsLocalGenerator;
+
+namespace {
+
+const twtest::GameArchive& Archive() {
+    static const twtest::GameArchive archive = [] {
+        auto codec = VuVereZaz::OodleCodec::CreateStatic();
+        auto a = twtest::EnsureCachedGameArchive(TW_BENCH_CACHE_DIR, {}, *codec, 3);
+        std::printf("fixture %s: %d files, %d bundles\n", a.folder.string().c_str(), a.shape.fileCount,
+                    a.shape.bundleCount);
+        std::fflush(stdout);
+        return a;
+    }();
+    return archive;
+}
+
+// The loose index with a resolver that counts bundle loads.
+struct CountedIndex {
+    std::unique_ptr<VuVereZaz::BundleIndex> index;
+    std::shared_ptr<std::atomic<int>> loads = std::make_shared<std::atomic<int>>(0);
+};
+
+CountedIndex OpenCounted() {
+    CountedIndex c;
+    const fs::path folder = Archive().indexPath.parent_path();
+    c.index = VuVereZaz::BundleIndex::Open(Archive().indexPath.string(), VuVereZaz::OodleCodec::CreateStatic());
+    auto loads = c.loads;
+    c.index->SetBundleResolver([folder, loads](const std::string& path, std::stop_token) {
+        ++*loads;
+        return twtest::ReadFile(folder / path);
+    });
+    return c;
+}
+
+void BM_CameraPass(benchmark::State& state) {
+    CountedIndex c = OpenCounted();
+    std::int64_t candidates = 0;
+    for (const std::string_view path : c.index->FilePaths()) candidates += Gen::IsCameraScriptPath(path) ? 1 : 0;
+    std::int32_t set = 0;
+    for (auto _ : state) {
+        *c.loads = 0;
+        tw::ReplacementMap map;
+        set = Gen::AddCameraScriptZoomPatchesAsync(*c.index, map, MinimapIconGame::Poe1);
+        benchmark::DoNotOptimize(map);
+    }
+    state.counters["candidates"] = double(candidates);
+    state.counters["bundle_loads"] = double(c.loads->load());
+    state.counters["set"] = set;
+}
+BENCHMARK(BM_CameraPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SafetyAndGenerate(benchmark::State& state) {
+    CountedIndex c = OpenCounted();
+    std::int64_t bytes = 0;
+    std::int32_t count = 0;
+    for (auto _ : state) {
+        tw::ReplacementMap safety, map;
+        count = Gen::AddSafetyMarkerReplacements(*c.index, tw::MinimapIconSettings::Default(), safety, MinimapIconGame::Poe1);
+        count += Gen::GenerateAsync(*c.index, tw::MinimapIconSettings::Default(), map, MinimapIconGame::Poe1,
+                                    QStringLiteral("2.0"));
+        bytes = 0;
+        for (const auto& entry : map) bytes += std::int64_t(entry.bytes.size());
+        benchmark::DoNotOptimize(map);
+    }
+    state.counters["sets"] = count;
+    state.counters["map_bytes"] = double(bytes);
+}
+BENCHMARK(BM_SafetyAndGenerate)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ChestTablePatch(benchmark::State& state) {
+    twtest::minimap::DatBuilder builder(300);
+    const auto& aliases = Gen::DeepwaterRewardAliases();
+    for (int row = 0; row < 10'000; ++row) {
+        const std::u16string id = row % 50 == 0 ? aliases[std::size_t(row / 50) % aliases.size()].toStdU16String()
+                                                : u"metadata/chests/other/chest" + QString::number(row).toStdU16String();
+        builder.Add({id, 1, 0});
+    }
+    const std::vector<std::uint8_t> table = builder.Build();
+    const auto markers = Gen::BuildPoe1ChestsDatCustomMarkers(
+        {{QStringLiteral("metadata/chests/leaguedeepwater/deepwaterchestbase.ot"), 189, true}}, 600);
+    for (auto _ : state) {
+        auto patched = Gen::PatchPoe1ChestsDat(table, markers);
+        benchmark::DoNotOptimize(patched);
+    }
+    state.counters["table_bytes"] = double(table.size());
+}
+BENCHMARK(BM_ChestTablePatch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -239,6 +239,15 @@ std::vector<std::uint8_t> RestoreIndexSources::DownloadRestoreIndexViaApiAsync(c
 
 // ---- direct links -------------------------------------------------------------
 
+std::optional<VuVereZaz::PatchServerEndpoint> RestoreIndexSources::PatchServerEndpointFor(int restorePlatformIndex,
+                                                                                         const ServiceSettings& settings) {
+    switch (restorePlatformIndex) {
+        case 0: return settings.PatchServerPoe1Global;
+        case 1: return settings.PatchServerPoe1Taiwan;
+        default: return std::nullopt;
+    }
+}
+
 std::vector<std::string> RestoreIndexSources::GetRestoreIndexDirectUrls(const RestoreIndexDirectBody& direct) {
     std::vector<std::string> urls;
     auto add = [&](const std::string& url) {

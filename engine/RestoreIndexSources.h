@@ -23,6 +23,7 @@
 #include "core/patchserver/PatchCdnClient.h"
 #include "service/GatewayProbeHttp.h"
 #include "service/ServiceBodies.h"
+#include "service/ServiceSettings.h"
 
 namespace tw {
 
@@ -70,6 +71,10 @@ public:
                                                                     std::stop_token token = {});
 
     static std::vector<std::string> GetRestoreIndexDirectUrls(const RestoreIndexDirectBody& direct);
+    // The patch server of a restore platform index: 0 the international one,
+    // 1 the Taiwanese one, none for 2 ("Tencent") or any other index.
+    static std::optional<VuVereZaz::PatchServerEndpoint> PatchServerEndpointFor(int restorePlatformIndex,
+                                                                                const ServiceSettings& settings);
 
     std::filesystem::path CacheRoot() const;
     std::filesystem::path GetRestoreIndexCachePath(std::string_view game, std::string_view platform,

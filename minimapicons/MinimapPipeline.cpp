@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 
 namespace tw {
@@ -121,8 +122,12 @@ std::int32_t Gen::AddCameraScriptZoomPatchesAsync(VuVereZaz::BundleIndex& index,
     slotOf.reserve(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) slotOf.emplace(candidates[i], i);
 
-    // Each slot is written by the one handler call for its file.
+    // Each slot is written by the one handler call for its file, so bundles
+    // may decode on several threads; the map is set afterwards, in index
+    // order. Decoding dominates: about 0.4 ms a bundle on one thread, and a
+    // game holds some 14,000 bundles with scripts (bench/minimap_bench).
     std::vector<std::optional<std::vector<std::uint8_t>>> patched(candidates.size());
+    const std::int32_t threads = std::int32_t(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
     index.ReadFilesGroupedByBundleAsync(
         candidates,
         [&](const VuVereZaz::BundleFile& file, std::span<const std::uint8_t> content, std::stop_token) {
@@ -132,7 +137,7 @@ std::int32_t Gen::AddCameraScriptZoomPatchesAsync(VuVereZaz::BundleIndex& index,
             const QString forced = ForceCameraZoom(text, game);
             if (forced != text) patched[slotOf.at(&file)] = EncodeUtf16Bom(forced);
         },
-        {}, 4, token);
+        {}, threads, token);
 
     std::int32_t count = 0;
     for (std::size_t i = 0; i < candidates.size(); ++i) {

@@ -25,6 +25,20 @@ struct ServiceSettings {
     std::string FallbackApiBaseUrl;
     std::vector<std::string> AdditionalApiBaseUrls;
 
+    // Download mirrors of the first edition's client builds, and the second
+    // edition's service and mirrors; their hosts are named in the start log
+    // by their route labels.
+    std::vector<std::string> FastClientDownloadBaseUrls;
+    std::string SecondEditionApiBaseUrl;
+    std::vector<std::string> SecondEditionDownloadBaseUrls;
+    // Where the service and the mirrors (first to fifth) are, as the start log names them.
+    std::string ApiRouteLabel = "Singapore";
+    std::vector<std::string> DownloadMirrorRouteLabels{"Frankfurt", "Silicon Valley", "Sao Paulo", "Bangkok",
+                                                       "Hong Kong"};
+    // The community invitation and the tool's web site (opened from the windows).
+    std::string CommunityInviteUrl;
+    std::string WebsiteUrl;
+
     // Limit of one attempt of the fallback and retry operations.
     Milliseconds HttpRequestTimeout{180'000};
     // Limit of the shared service client until the response headers arrive
@@ -59,9 +73,9 @@ struct ServiceSettings {
     // download mirrors (absolute https URLs ending in "/downloads/", in the
     // order tried before the probe), the limit of the digest request and of
     // one whole download, and the library files refreshed beside the
-    // executable after a verified download (plain file names).
+    // executable after a verified download (plain file names). The mirrors
+    // are FastClientDownloadBaseUrls above.
     bool EnableSelfUpdate = true;
-    std::vector<std::string> FastClientDownloadBaseUrls;
     Milliseconds UpdateHashRequestTimeout{8'000};
     Milliseconds UpdateDownloadTimeout{45'000};
     std::vector<std::string> UpdateSidecars;

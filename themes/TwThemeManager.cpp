@@ -184,6 +184,11 @@ const std::string& TwThemeManager::ToDisplayName(TwThemeKind kind) { return GetP
 const TwThemePalette& TwThemeManager::Current() { return State().Current; }
 const std::string& TwThemeManager::CurrentId() { return State().CurrentId; }
 
+void TwThemeManager::SetCurrent(TwThemePalette palette, std::string id) {
+    State().Current = std::move(palette);
+    State().CurrentId = std::move(id);
+}
+
 void TwThemeManager::SetCurrentForTest(TwThemePalette palette, std::string id) {
     State().Current = std::move(palette);
     State().CurrentId = std::move(id);

@@ -13,10 +13,23 @@
 #include <string_view>
 #include <vector>
 
+#include <QBrush>
+#include <QObject>
+
 #include "themes/ThemeResources.h"
 #include "themes/TwThemePalette.h"
 
 namespace tw {
+
+// The one process-wide source of theme-change notifications.
+class TwThemeEvents final : public QObject {
+    Q_OBJECT
+signals:
+    // At the end of every ApplyTheme, synchronously, on the thread that
+    // applied (the UI thread). Never for a syntax choice, an import or a
+    // reload of the theme list. Subscribers pass their widget as context.
+    void ThemeChanged();
+};
 
 class TwThemeManager {
 public:
@@ -50,6 +63,8 @@ public:
 
     static const TwThemePalette& Current();
     static const std::string& CurrentId();
+    // Puts a palette in force; ApplyTheme is the way to do it for the application.
+    static void SetCurrent(TwThemePalette palette, std::string id);
     // Puts a palette in force without applying it anywhere, for tests of
     // windows that read Current.
     static void SetCurrentForTest(TwThemePalette palette, std::string id);
@@ -60,6 +75,57 @@ public:
 
     // "#RRGGBB" when opaque, else "#AARRGGBB", upper case.
     static std::string ColorToHex(TwColor color);
+
+    // ---- The saved theme, applying, brushes, syntax (TwThemeApply.cpp) ----
+    // UI thread only.
+    static constexpr std::string_view ThemeFileName = "theme";
+    static constexpr std::string_view DefaultSyntaxDisplayName = "Theme syntax";
+
+    static TwThemeEvents& Events();
+
+    // "theme" in the data folder, read at each use.
+    static std::filesystem::path SavedThemePath();
+    // The id to apply at start-up; "TarnwickDark" when there is nothing
+    // usable. Never fails, never writes.
+    static std::string LoadSavedThemeId();
+    // Through a temporary file and a rename; failures are ignored.
+    static void SaveTheme(std::string_view id);
+
+    // By id or display name (the first match in list order), else Tarnwick
+    // Dark: the 49 entries, the variant, one ThemeResourcesReplaced, the
+    // saved id when asked, then ThemeChanged.
+    static void ApplyTheme(IThemeApplication& application, std::string_view id, bool save);
+    static void ApplyTheme(IThemeApplication& application, TwThemeKind kind, bool save);
+    static void ApplySavedTheme(IThemeApplication& application);
+
+    // A new solid brush of the colour; the properties take Current's colour
+    // at the moment of the call and do not follow later changes.
+    static QBrush Brush(TwColor color);
+    static QBrush WindowBackgroundBrush();
+    static QBrush SurfaceBackgroundBrush();
+    static QBrush PanelBackgroundBrush();
+    static QBrush ControlBackgroundBrush();
+    static QBrush ControlHoverBackgroundBrush();
+    static QBrush ControlPressedBackgroundBrush();
+    static QBrush ControlForegroundBrush();
+    static QBrush TextBrush();
+    static QBrush MutedTextBrush();
+    static QBrush DisabledTextBrush();
+    static QBrush BorderBrush();
+    static QBrush FocusBorderBrush();
+    static QBrush AccentBrush();
+    static QBrush AccentSecondaryBrush();
+    static QBrush DangerBrush();
+    static QBrush SelectedButtonForegroundBrush();
+    static QBrush ProgressValueBrush();
+    static QBrush ProgressForegroundBrush();
+
+    // The archive editor's syntax colours: "Theme syntax" first, then every
+    // theme's display name in list order.
+    static std::vector<std::string> SyntaxDisplayNames();
+    static std::string CurrentSyntaxDisplayName();
+    static TwSyntaxPalette CurrentSyntax();
+    static void ApplySyntaxTheme(std::string_view name);
 
     // ---- The theme list (TwThemeCatalogue.cpp) ----
     // The built-ins, then every theme file directly in the data folder's

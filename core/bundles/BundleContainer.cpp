@@ -17,6 +17,9 @@ namespace {
 
 constexpr std::uint32_t kInt32Max = std::uint32_t(std::numeric_limits<std::int32_t>::max());
 
+// Raw bytes per block of the codec's stream format.
+constexpr std::uint64_t kCodecBlockSize = 0x40000;
+
 [[noreturn]] void InvalidChunkMetadata() {
     Throw(ErrorKind::InvalidData, "Bundle header contains invalid chunk metadata.");
 }
@@ -89,6 +92,16 @@ BundleContainer::BundleContainer(PrivateTag, std::span<const std::uint8_t> bytes
         chunkStarts_[i] = std::int64_t(position);
         const std::uint32_t size = reader.ReadU32();
         if (size > kInt32Max) InvalidChunkMetadata();
+        // Every 256 KiB block of a chunk takes at least its 2-byte header, so
+        // a chunk cannot decode to more than that: a header that claims more
+        // fails here, before a decode buffer of its size is allocated.
+        const std::uint64_t raw =
+            i + 1 < chunkCount ? chunkSize : std::uint64_t(uncompressed) - std::uint64_t(chunkSize) * i;
+        const std::uint64_t blocks = (raw + kCodecBlockSize - 1) / kCodecBlockSize;
+        if (std::uint64_t(size) < 2 * blocks && std::uint64_t(size) < raw)
+            Throw(ErrorKind::InvalidData, "Bundle header contains invalid chunk metadata: chunk " + std::to_string(i) +
+                                              " claims " + std::to_string(raw) + " bytes from " +
+                                              std::to_string(size) + " compressed bytes.");
         position += size;
     }
     chunkStarts_[chunkCount] = std::int64_t(position);

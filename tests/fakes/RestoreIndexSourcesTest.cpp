@@ -297,6 +297,9 @@ TEST(RestoreIndexSourcesSettings, PatchServerMembersRoundTripAndBadOnesAreNamed)
     EXPECT_EQ(read.PatchServerPoe1Taiwan.Port, 65535);
     EXPECT_EQ(read.DirectLinkTimeout, std::chrono::milliseconds(5));
     EXPECT_EQ(read.PatchServer().Poe1GlobalEndpoint.Port, 4000);
+    EXPECT_EQ(RestoreIndexSources::PatchServerEndpointFor(0, read)->Port, 4000);
+    EXPECT_EQ(RestoreIndexSources::PatchServerEndpointFor(1, read)->Host, "patch.example.tw");
+    EXPECT_FALSE(RestoreIndexSources::PatchServerEndpointFor(2, read));
     EXPECT_EQ(read.PatchServer().Poe1TaiwanEndpoint.Host, "patch.example.tw");
 
     const std::vector<std::pair<std::string, std::string>> bad = {

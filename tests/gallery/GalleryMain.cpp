@@ -1,7 +1,7 @@
-// tw_gallery --out DIR [--lang N] [--theme KIND] [--verify] [NAME...] | --list
+// tw_gallery --out DIR [--lang N] [--theme ID] [--verify] [NAME...] | --list
 // Renders the named entries (all when none is named) to DIR/NAME.png under
-// the offscreen platform. --theme puts a built-in palette in force first
-// ("AtomOneLight" for a light look). --verify fails on a missing PNG or one
+// the offscreen platform. --theme applies a theme of the list first, unsaved
+// ("AtomOneLight" for a light look, or a theme file's id). --verify fails on a missing PNG or one
 // of a single colour.
 #include <QApplication>
 #include <QDir>
@@ -39,22 +39,17 @@ bool HasSeveralColours(const QImage& image) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: tw_gallery --out DIR [--lang N] [--theme KIND] [--verify] [NAME...] | --list\n");
+    std::fprintf(stderr, "usage: tw_gallery --out DIR [--lang N] [--theme ID] [--verify] [NAME...] | --list\n");
     return 2;
 }
 
-void ApplyPalette(ShellStyles& shell, const std::string& kindName) {
-    for (const auto& [kind, palette] : TwThemeManager::Palettes()) {
-        if (ToString(kind) == kindName) {
-            TwThemeManager::SetCurrentForTest(palette, kindName);
-            shell.SetRequestedThemeVariant(palette.IsLight ? ThemeVariant::Light : ThemeVariant::Dark);
-            TwThemeManager::ApplyResources(shell.Resources(), palette);
-            shell.ThemeResourcesReplaced();
-            return;
-        }
+// Any theme of the list, by id or display name, applied without saving.
+void ApplyPalette(ShellStyles& shell, const std::string& id) {
+    if (!TwThemeManager::FindThemeOption(id)) {
+        std::fprintf(stderr, "unknown theme %s\n", id.c_str());
+        std::exit(2);
     }
-    std::fprintf(stderr, "unknown theme %s\n", kindName.c_str());
-    std::exit(2);
+    TwThemeManager::ApplyTheme(shell, id, false);
 }
 
 }  // namespace

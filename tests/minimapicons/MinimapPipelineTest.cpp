@@ -51,6 +51,8 @@ TEST(MinimapPipeline, CharacterScriptEdgeCases) {
         {"the same block again is forced", withBlock, Settings(196, std::nullopt), std::nullopt, true, 1 + 2},
         {"a zoom of blanks is no zoom", character, Settings(std::nullopt, std::nullopt), QStringLiteral("   "), false, 0},
         {"a zoom alone", character, Settings(std::nullopt, std::nullopt), QStringLiteral("2.0"), true, 1},
+        {"an earlier zoom stays without a zoom now", Gen::ApplyPoe1CameraZoom(character, "1.4"),
+         Settings(std::nullopt, std::nullopt), std::nullopt, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -178,6 +178,13 @@ TEST_F(BundleContainerTest, HostileHeadersFailWithDefinedTexts) {
              BundleContainer::WriteUInt32(b, 36, 1);
              return b;
          }(), ErrorKind::InvalidData, noTable},
+        // Found by review: a few bytes that claim 2 GiB would size the decode buffer.
+        {"a chunk claiming more than its bytes can hold", [&] {
+             auto b = patched(36, 1);
+             BundleContainer::WriteUInt32(b, 40, 0x7FFFFF00u);
+             BundleContainer::WriteUInt32(b, 0, 0x7FFFFF00u);
+             return b;
+         }(), ErrorKind::InvalidData, "Bundle header contains invalid chunk metadata: chunk 0 claims 2147483392 bytes from "},
         {"table too big to count, size disagreeing", patched(36, 600000000u), ErrorKind::Overflow,
          "Arithmetic operation resulted in an overflow."},
         {"table too big to count", [&] {

@@ -1,0 +1,2 @@
+# The themes' widgets, offscreen, with the shell's styles.
+tw_add_test_suite(test_themesui themesui twthemesui twtestapp)
