@@ -21,6 +21,7 @@
 #include "common/log/MainLog.h"
 #include "core/base/TwError.h"
 #include "core/bundles/OodleCodec.h"
+#include "service/ui/StartWindow.h"
 
 namespace {
 
@@ -49,6 +50,11 @@ App::StartupSteps StartupSteps() {
 
 void RegisterWindows() {
     tw::RegisterMessageBoxPage();
+    tw::RegisterStartWindowPage();
+    tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
+    // The main window's issues replace this stand-in.
+    tw::WindowFactories::SetMainWindowFactory(
+        [](std::optional<int>) { return tw::WindowFactories::CreateStandInMainWindow(); });
     tw::PageRegistry::Register(QStringLiteral("avares://Tarnwick1/MainWindow.axaml"),
                                [] { return static_cast<QObject*>(tw::WindowFactories::CreateMainWindow(std::nullopt)); });
 }

@@ -154,10 +154,18 @@ ServiceSettings ServiceSettings::Parse(std::string_view json, const std::string&
     ReadTextList(root, "UpdateSidecars", s.UpdateSidecars, origin);
     for (const auto& name : s.UpdateSidecars) CheckFileName(name, origin);
     for (const auto& base : s.FastClientDownloadBaseUrls) CheckBase(base, "FastClientDownloadBaseUrls", origin);
+    ReadText(root, "SecondEditionApiBaseUrl", s.SecondEditionApiBaseUrl, origin);
+    ReadTextList(root, "SecondEditionDownloadBaseUrls", s.SecondEditionDownloadBaseUrls, origin);
+    ReadText(root, "ApiRouteLabel", s.ApiRouteLabel, origin);
+    ReadTextList(root, "DownloadMirrorRouteLabels", s.DownloadMirrorRouteLabels, origin);
+    ReadText(root, "CommunityInviteUrl", s.CommunityInviteUrl, origin);
+    ReadText(root, "WebsiteUrl", s.WebsiteUrl, origin);
 
     CheckBase(s.PrimaryApiBaseUrl, "PrimaryApiBaseUrl", origin);
     CheckBase(s.FallbackApiBaseUrl, "FallbackApiBaseUrl", origin);
     for (const auto& base : s.AdditionalApiBaseUrls) CheckBase(base, "AdditionalApiBaseUrls", origin);
+    CheckBase(s.SecondEditionApiBaseUrl, "SecondEditionApiBaseUrl", origin);
+    for (const auto& base : s.SecondEditionDownloadBaseUrls) CheckBase(base, "SecondEditionDownloadBaseUrls", origin);
     return s;
 }
 

@@ -25,6 +25,19 @@ struct ServiceSettings {
     std::string FallbackApiBaseUrl;
     std::vector<std::string> AdditionalApiBaseUrls;
 
+    // The second edition's service and download mirrors; with the first
+    // edition's (FastClientDownloadBaseUrls, below) their hosts are named in
+    // the start log by their route labels.
+    std::string SecondEditionApiBaseUrl;
+    std::vector<std::string> SecondEditionDownloadBaseUrls;
+    // Where the service and the mirrors (first to fifth) are, as the start log names them.
+    std::string ApiRouteLabel = "Singapore";
+    std::vector<std::string> DownloadMirrorRouteLabels{"Frankfurt", "Silicon Valley", "Sao Paulo", "Bangkok",
+                                                       "Hong Kong"};
+    // The community invitation and the tool's web site (opened from the windows).
+    std::string CommunityInviteUrl;
+    std::string WebsiteUrl;
+
     // Limit of one attempt of the fallback and retry operations.
     Milliseconds HttpRequestTimeout{180'000};
     // Limit of the shared service client until the response headers arrive

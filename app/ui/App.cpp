@@ -144,8 +144,10 @@ void WindowFactories::SetStartWindowFactory(StartWindowFactory factory) { StartF
 
 QWidget* WindowFactories::CreateMainWindow(std::optional<int> languageStep) {
     if (MainFactory()) return MainFactory()(languageStep);
-    return new StandInMainWindow;
+    return CreateStandInMainWindow();
 }
+
+QWidget* WindowFactories::CreateStandInMainWindow() { return new StandInMainWindow; }
 
 QWidget* WindowFactories::CreateStartWindow() {
     if (StartFactory()) return StartFactory()();

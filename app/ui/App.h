@@ -85,9 +85,12 @@ struct WindowFactories {
 
     static void SetMainWindowFactory(MainWindowFactory factory);
     static void SetStartWindowFactory(StartWindowFactory factory);
-    // The stand-ins until the real windows land.
+    // The registered windows; without a factory, the stand-ins.
     static QWidget* CreateMainWindow(std::optional<int> languageStep);
     static QWidget* CreateStartWindow();
+    // Until the main window lands: an empty frameless 700 by 438 window
+    // "Tarnwick 1" whose close shuts the process down with 0.
+    static QWidget* CreateStandInMainWindow();
 };
 
 }  // namespace tw

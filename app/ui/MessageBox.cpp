@@ -37,7 +37,9 @@ constexpr int kTextPadding = 30;
 MessageBox::MessageBox() : MessageBox(QStringLiteral("(Sample Message)"), QStringLiteral("Tarnwick1"), true) {}
 
 MessageBox::MessageBox(const QString& content, const QString& title, bool showCancel, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    // A box over its owner is a transient dialog; a box on its own is a tool
+    // window, so that neither gets a task-bar entry.
+    : QDialog(parent, (parent ? Qt::Dialog : Qt::Tool) | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("MessageBox"));
     setFont(QFont(QStringLiteral("Verdana")));
     setWindowTitle(title);

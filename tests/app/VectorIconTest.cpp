@@ -109,6 +109,12 @@ TEST(VectorIcon, IconInATitleBarCloseButtonTurnsWhiteUnderThePointer) {
     auto* inner = new QHBoxLayout(close);
     auto* icon = new TtwIcon("Close");
     inner->addWidget(icon, 0, Qt::AlignCenter);
+    // A path whose stroke the window sets keeps it; one without takes white.
+    auto* own = new VectorPath("M 1,1 L 9,9", QSize(10, 10));
+    own->SetStroke(QColor(0x12, 0x34, 0x56));
+    auto* plain = new VectorPath("M 1,1 L 9,9", QSize(10, 10));
+    inner->addWidget(own);
+    inner->addWidget(plain);
     auto* other = new QPushButton("x");
     layout->addWidget(close);
     layout->addWidget(other);
@@ -124,6 +130,8 @@ TEST(VectorIcon, IconInATitleBarCloseButtonTurnsWhiteUnderThePointer) {
     ASSERT_TRUE(close->underMouse());
     EXPECT_EQ(icon->PaintColor(), QColor(Qt::white));
     EXPECT_EQ(test::Argb(BrightestPixel(*close, icon->geometry())), "#FFFFFFFF");
+    EXPECT_EQ(own->StrokeColor(), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(plain->StrokeColor(), QColor(Qt::white));
     EXPECT_EQ(test::Argb(test::PixelAt(*close, {2, 2})), "#FFE81123");
 }
 

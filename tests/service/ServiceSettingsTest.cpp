@@ -83,6 +83,35 @@ TEST(ServiceSettings, ReadsEveryMemberAndSkipsUnknownOnes) {
     EXPECT_EQ(tw::ServiceClient(settings).ApiBaseUris().size(), 4u);
 }
 
+TEST(ServiceSettings, RoutesAndLinksOfTheStartWindow) {
+    const ServiceSettings defaults;
+    EXPECT_TRUE(defaults.FastClientDownloadBaseUrls.empty());
+    EXPECT_TRUE(defaults.SecondEditionApiBaseUrl.empty());
+    EXPECT_TRUE(defaults.SecondEditionDownloadBaseUrls.empty());
+    EXPECT_EQ(defaults.ApiRouteLabel, "Singapore");
+    EXPECT_EQ(defaults.DownloadMirrorRouteLabels,
+              (std::vector<std::string>{"Frankfurt", "Silicon Valley", "Sao Paulo", "Bangkok", "Hong Kong"}));
+    EXPECT_TRUE(defaults.CommunityInviteUrl.empty());
+    EXPECT_TRUE(defaults.WebsiteUrl.empty());
+
+    const auto settings = ServiceSettings::Parse(R"({
+        "FastClientDownloadBaseUrls": ["https://m1.example.test/", "https://m2.example.test/"],
+        "SecondEditionApiBaseUrl": "https://api2.example.test/",
+        "SecondEditionDownloadBaseUrls": ["https://p1.example.test/"],
+        "ApiRouteLabel": "Tokyo",
+        "DownloadMirrorRouteLabels": ["Paris"],
+        "CommunityInviteUrl": "https://invite.example.test/tw",
+        "WebsiteUrl": "https://tw.example.test/"
+    })", "service.json");
+    EXPECT_EQ(settings.FastClientDownloadBaseUrls.size(), 2u);
+    EXPECT_EQ(settings.SecondEditionApiBaseUrl, "https://api2.example.test/");
+    EXPECT_EQ(settings.SecondEditionDownloadBaseUrls, std::vector<std::string>{"https://p1.example.test/"});
+    EXPECT_EQ(settings.ApiRouteLabel, "Tokyo");
+    EXPECT_EQ(settings.DownloadMirrorRouteLabels, std::vector<std::string>{"Paris"});
+    EXPECT_EQ(settings.CommunityInviteUrl, "https://invite.example.test/tw");
+    EXPECT_EQ(settings.WebsiteUrl, "https://tw.example.test/");
+}
+
 TEST(ServiceSettings, UnusableFilesFailNamingTheFileAndTheMember) {
     const std::pair<const char*, const char*> cases[] = {
         {"{", "JSON"},
@@ -105,6 +134,9 @@ TEST(ServiceSettings, UnusableFilesFailNamingTheFileAndTheMember) {
         // A library file must stay beside the executable.
         {R"({"UpdateSidecars": ["../../etc/evil.so"]})", "UpdateSidecars"},
         {R"({"UpdateSidecars": [".."]})", "UpdateSidecars"},
+        {R"({"SecondEditionDownloadBaseUrls": "https://p1.example.test/"})", "SecondEditionDownloadBaseUrls"},
+        {R"({"DownloadMirrorRouteLabels": [1]})", "DownloadMirrorRouteLabels"},
+        {R"({"CommunityInviteUrl": false})", "CommunityInviteUrl"},
     };
     for (const auto& c : cases) {
         const char* json = c.first;

@@ -1,0 +1,101 @@
+// The first window of every start: a borderless splash with the heading, an
+// animated loading text, the language, close and community buttons. Once
+// open it runs the update check, then builds the main window in the chosen
+// language, makes it the lifetime's main window and closes itself. Closing
+// it before that ends the process. UI thread only.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "service/StartWindowStatics.h"
+
+class QLabel;
+class QPushButton;
+
+namespace tw {
+
+class StartWindow : public QWidget, public StartWindowStatics {
+    Q_OBJECT
+public:
+    inline static const QString kPage = QStringLiteral("avares://Tarnwick1/StartWindow.axaml");
+
+    struct Dependencies {
+        // The self-update check; returns when the running build is current.
+        std::function<void(StartWindow&)> UpdateCheck;
+        // Ends the process (the event loop) with a code.
+        std::function<void(int)> Exit;
+        std::function<bool(std::string_view)> OpenUrl;
+    };
+    // What new windows use; tests replace it.
+    static Dependencies& DefaultDependencies();
+
+    static constexpr bool EnableSelfUpdate = true;
+    static bool MainWindowShown;
+    static QWidget* ActiveMainWindow() { return activeMainWindow; }
+    // The main window calls this when it closes.
+    static void ReleaseMainWindowReference(QWidget* mainWindow);
+
+    StartWindow();
+    explicit StartWindow(Dependencies dependencies);
+    ~StartWindow() override;
+
+    const std::string runtime = "linux-x64";
+    int LanguageStep() const { return languageStep_; }
+
+    void ApplyStartTranslation();
+    void SetLoadingBaseText(const QString& text);
+    void SetUpdateLoadingText();
+    static QString FormatUpdateLoadingText(std::chrono::milliseconds elapsed);
+    void UpdateLoadingText();
+    void HandOverToMainWindow();
+
+    // The named controls.
+    QLabel* TitleText = nullptr;
+    QPushButton* CloseButton = nullptr;
+    QLabel* loadingLabel = nullptr;
+    QPushButton* LanguageButton = nullptr;
+    QPushButton* discord = nullptr;
+    QTimer& LoadingTimer() { return loadingTimer_; }
+
+    // Shows the layout only: opening runs no start-up sequence (the gallery).
+    void SetPreviewOnly() { opened_ = true; }
+
+    void CloseButton_Click();
+    void LanguageButton_Click();
+    void Discord();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void InitializeComponent();
+    void OnOpened();
+    void RunStartupSequence();
+    void OnClosed();
+
+    Dependencies dependencies_;
+    int languageStep_ = 0;
+    QString loadingPrefix_;
+    QString loadingBaseText_;
+    int loadingDots_ = 0;
+    std::optional<QElapsedTimer> updateLoadingStopwatch_;
+    QTimer loadingTimer_;
+    bool allowClose_ = false;
+    bool opened_ = false;
+    bool closed_ = false;
+    QWidget* titleBar_ = nullptr;
+    static QPointer<QWidget> activeMainWindow;
+};
+
+void RegisterStartWindowPage();
+
+}  // namespace tw

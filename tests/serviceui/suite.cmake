@@ -1,0 +1,1 @@
+tw_add_test_suite(test_serviceui serviceui twserviceui twtestapp)
