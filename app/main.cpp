@@ -21,6 +21,7 @@
 #include "common/log/MainLog.h"
 #include "core/base/TwError.h"
 #include "core/bundles/OodleCodec.h"
+#include "service/SelfUpdateInstall.h"
 #include "service/ui/StartWindow.h"
 
 namespace {
@@ -112,6 +113,8 @@ int RunTool(int argc, char** argv) {
         return 1;
     }
     if (tw::InstanceLock::Acquire() == tw::InstanceLock::Result::HeldElsewhere) return 0;
+    // The start-up's exits and the self-update free the lock this way.
+    tw::SelfUpdateInstall::SetInstanceLockRelease(&tw::ReleaseInstanceLock);
     tw::FailureBox::InstallTerminateHandler();
     int exitCode = 0;
     {

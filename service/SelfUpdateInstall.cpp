@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "core/base/TwError.h"
 
@@ -86,7 +87,9 @@ void SelfUpdateInstall::SwapExecutable(const fs::path& downloaded, const fs::pat
 
 void SelfUpdateInstall::InstallAndRestart(const SelfUpdateOutcome& outcome, const fs::path& executable,
                                           ISelfUpdateHost& host, const Environment& environment) {
+    std::optional<std::string> startFailure;
     {
+        // The close button waits here, never inside the message below.
         std::lock_guard guard(InstallLock());
         SwapExecutable(outcome.DownloadedFile, executable, host, environment);
         if (environment.ReleaseInstanceLock) environment.ReleaseInstanceLock();
@@ -95,9 +98,12 @@ void SelfUpdateInstall::InstallAndRestart(const SelfUpdateOutcome& outcome, cons
         try {
             environment.Start(executable, {UpdatedArgument}, folder);
         } catch (const VuVereZaz::TwError& error) {
-            host.AppendStartLog("Failed to start updated executable: " + error.Message());
-            host.ShowMessage("Update downloaded, but restart failed. Please start Tarnwick again manually.", "Update");
+            startFailure = error.Message();
         }
+    }
+    if (startFailure) {
+        host.AppendStartLog("Failed to start updated executable: " + *startFailure);
+        host.ShowMessage("Update downloaded, but restart failed. Please start Tarnwick again manually.", "Update");
     }
     host.Exit(0);
 }
