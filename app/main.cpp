@@ -23,6 +23,7 @@
 #include "core/bundles/OodleCodec.h"
 #include "engine/IgnoreListStore.h"
 #include "engine/ui/IgnoreListWindow.h"
+#include "service/SelfUpdateInstall.h"
 #include "service/ui/StartWindow.h"
 #include "themes/TwThemeManager.h"
 #include "themes/ui/ThemeImportWindow.h"
@@ -118,6 +119,8 @@ int RunTool(int argc, char** argv) {
         return 1;
     }
     if (tw::InstanceLock::Acquire() == tw::InstanceLock::Result::HeldElsewhere) return 0;
+    // The start-up's exits and the self-update free the lock this way.
+    tw::SelfUpdateInstall::SetInstanceLockRelease(&tw::ReleaseInstanceLock);
     tw::FailureBox::InstallTerminateHandler();
     int exitCode = 0;
     {
