@@ -1,0 +1,177 @@
+// The archive editor: a frameless window with the archive tree beside a text
+// editor, a search box, an extension filter, the syntax-colour selector, word
+// wrap and its own title bar. The main window builds it with its engine as
+// the session provider; the tree comes from the provider's cached tree.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "common/tasks/BackgroundTask.h"
+#include "editor/ArchiveTreeNarrowing.h"
+#include "editor/IEditorHost.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTimer;
+class QTreeView;
+
+namespace tw {
+
+class ArchiveTreeModel;
+class EditorTextView;
+class TwCoreSyntaxColorizer;
+class VectorPath;
+
+// What tests replace: the clock of the loading timer and the system's window
+// move and resize. Empty members take the real ones.
+struct EditorWindowSeams {
+    std::function<std::chrono::steady_clock::time_point()> Now;
+    std::function<void(QWindow*)> StartMove;
+    std::function<void(QWindow*, Qt::Edges)> StartResize;
+};
+
+class EditorWindow final : public QWidget {
+    Q_OBJECT
+public:
+    inline static const QString kPage = QStringLiteral("avares://Tarnwick1/Editor/EditorWindow.axaml");
+    static constexpr int kWidth = 1280, kHeight = 820, kMinWidth = 1180, kMinHeight = 740;
+
+    using Seams = EditorWindowSeams;
+
+    EditorWindow();
+    explicit EditorWindow(IEditorHost* host, Seams seams = {});
+    ~EditorWindow() override;
+
+    static const std::string& ExtractionFailedMessage();
+    static const std::string& ReplaceFailedMessage();
+    static const std::string& LoadingTreeLabel();
+
+    // ---- the tree
+    // Loads the tree unless it is loaded (always when forced). Returns at
+    // once; TreeLoadFinished reports the end.
+    void EnsureTreeLoadedAsync(bool forceReload);
+    // Drops the provider's cached tree, reloads and selects the file at path.
+    void ReloadTreeAndSelectPathAsync(const std::string& path);
+    bool IsTreeLoading() const noexcept { return reloadingTree_; }
+    bool IsTreeLoaded() const noexcept { return treeLoaded_; }
+    std::int32_t LoadedTreeVersion() const noexcept { return loadedTreeVersion_; }
+    ArchiveTreeModel* TreeModel() const noexcept { return model_; }
+    ArchiveTreeNarrowing& Narrowing() noexcept { return narrowing_; }
+    // The loading text's next tick (the timer calls it every second).
+    void TickLoadingTimer();
+
+    // ---- search and filter
+    void PerformSearch(const QString& text);
+    void ApplyFilterFromTextBox();
+    void FilterButton_Click() { ApplyFilterFromTextBox(); }
+    bool IsNarrowingRunning() const noexcept { return narrowingTask_.IsRunning(); }
+
+    // ---- theme and chrome
+    void ApplyEditorTheme();
+    void RefreshSyntaxSelector();
+    // A press on the title bar from source: true when it moved the window.
+    bool TopBar_PointerPressed(QWidget* source, Qt::MouseButton button, bool doublePress);
+    static bool IsInteractivePointerSource(const QWidget* source);
+    void ToggleMaxRestore();
+    void UpdateMaxRestoreGlyph();
+    QString MaxRestoreGlyphData() const { return maxRestoreGlyphData_; }
+
+    // ---- text commands
+    void Undo_Click();
+    void Redo_Click();
+    void SelectAll_Click();
+    void Copy_Click();
+    void Paste_Click();
+    void Cut_Click();
+    void Delete_Click();
+    void CommentSelection_Click();
+    void UncommentSelection_Click();
+    void ToggleSelectedLinesComment(bool comment);
+    void CloseContextMenu();
+
+    // Named controls.
+    QWidget* TopBar = nullptr;
+    QLineEdit* FilterBox = nullptr;
+    QPushButton* FilterButton = nullptr;
+    QLineEdit* SearchBox = nullptr;
+    QWidget* EditorArea = nullptr;
+    QPushButton* WordWrapToggle = nullptr;
+    QComboBox* SyntaxThemeSelector = nullptr;
+    QPushButton* button_opengame = nullptr;
+    QPushButton* MaxRestoreButton = nullptr;
+    VectorPath* MaxRestoreGlyph = nullptr;
+    QPushButton* CloseButton = nullptr;
+    QTreeView* IndexTreeView = nullptr;
+    EditorTextView* TextEditor = nullptr;
+    QLabel* TreeLoadingText = nullptr;
+    QFrame* ExtractionProgressOverlay = nullptr;
+    QProgressBar* ExtractionProgressBar = nullptr;
+    QLabel* ExtractionProgressText = nullptr;
+    QLabel* ExtractionTimerText = nullptr;
+    QSplitter* ContentSplitter = nullptr;
+
+signals:
+    void TreeLoadFinished();
+    void NarrowingFinished();
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void InitializeComponent();
+    void BuildTopBar();
+    void BuildContent(QWidget* parent);
+    void LoadWindowSize();
+    void SaveWindowSize();
+    void ReleaseTreeMemory();
+    void ClearEditorAndSelection(bool hideEditor);
+    void StopLoadingTimer();
+    void ShowTree(const std::shared_ptr<const TreeNodeList>& nodes, bool expandWrappers);
+    void ExpandAllDirectories(const QModelIndex& index);
+    void RunNarrowing(std::function<ArchiveTreeNarrowing::Results(std::stop_token)> walk);
+    Qt::Edges EdgesAt(QPoint position) const;
+    void ShowEditorContextMenu(QPoint position);
+
+    IEditorHost* host_ = nullptr;
+    Seams seams_;
+    ArchiveTreeModel* model_ = nullptr;
+    TwCoreSyntaxColorizer* colorizer_ = nullptr;
+    ArchiveTreeNarrowing narrowing_;
+    BackgroundTask loadTask_;
+    BackgroundTask narrowingTask_;
+    std::uint64_t narrowingGeneration_ = 0;
+    QTimer* loadingTimer_ = nullptr;
+    QTimer* searchDebounce_ = nullptr;
+    std::chrono::steady_clock::time_point loadStarted_{};
+    bool treeLoaded_ = false;
+    bool reloadingTree_ = false;
+    bool retryingStaleSelection_ = false;
+    bool updatingSyntaxSelector_ = false;
+    std::int32_t loadedTreeVersion_ = -1;
+    std::optional<std::string> pendingSelectPath_;
+    QString maxRestoreGlyphData_;
+    QPointer<QMenu> currentNodeContextMenu_;
+    QMenu* editorContextMenu_ = nullptr;
+};
+
+}  // namespace tw

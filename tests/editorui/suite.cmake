@@ -1,0 +1,1 @@
+tw_add_test_suite(test_editor_ui editorui tweditorui twtestapp twtestcolors)
