@@ -66,7 +66,10 @@ void RegisterWindows() {
     };
     services.Prewarm = tw::PayloadGatewayPrewarm::StartWindowDependencies();
     tw::WindowFactories::SetMainWindowFactory(
-        [](std::optional<int>) { return static_cast<QWidget*>(new tw::ui::MainWindow()); });
+        [](std::optional<int> languageStep) -> QWidget* {
+            if (languageStep) return new tw::ui::MainWindow(*languageStep);
+            return new tw::ui::MainWindow();
+        });
     tw::PageRegistry::Register(QStringLiteral("avares://Tarnwick1/MainWindow.axaml"),
                                [] { return static_cast<QObject*>(tw::WindowFactories::CreateMainWindow(std::nullopt)); });
 }

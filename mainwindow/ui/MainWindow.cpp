@@ -22,6 +22,13 @@
 #include "app/ui/ColorConvert.h"
 #include "mainwindow/ClientVersion.h"
 #include "mainwindow/RestoreBeforeApplyPreference.h"
+#include "mainwindow/SavedOptions.h"
+#include "mainwindow/SkillTable.h"
+#include "mainwindow/ui/ApplyTranslation.h"
+#include "core/base/TwError.h"
+#include "engine/IgnoreListStore.h"
+#include <QRadioButton>
+#include <algorithm>
 
 namespace tw::ui {
 namespace {
@@ -148,7 +155,136 @@ MainWindow::MainWindow(MainWindowServices services) : services_(std::move(servic
     setWindowTitle(QStringLiteral("Tarnwick 1"));
 }
 
+MainWindow::MainWindow(int languageStep) : MainWindow(languageStep, MainWindowServices::Default()) {}
+
+MainWindow::MainWindow(int languageStep, MainWindowServices services) : MainWindow(std::move(services)) {
+    BuildOptionModel();
+    for (const auto& [id, box] : optionCheckBoxes_) {
+        box->setEnabled(true);
+        model_->SetEnabled(box->objectName().toStdString(), true);
+    }
+    ApplySavedOptions(*model_, SavedOptionsPath());
+    LoadRestoreBeforeApplyPreference();
+    try {
+        ignoreList_ = IgnoreListStore::LoadActiveEntries();
+    } catch (...) {
+        ignoreList_.clear();  // the apply run then gets an empty list
+    }
+    UpdateColorModsEditorButtonState();
+    UpdateMinimapIconsConfigButtonState();
+    UpdateBeastsConfigButtonState();
+    steps_ = std::clamp(languageStep, 0, 4);
+    apply_translation(*this, steps_, [](int) {});
+}
+
 MainWindow::~MainWindow() = default;
+
+MainWindow::SkillButtons MainWindow::GetSkillButtons(std::string_view id) const {
+    const auto find = [&](const char* suffix) {
+        const QString name = Q(id) + QLatin1String(suffix);
+        auto* button = skills_poe1->findChild<QRadioButton*>(name);
+        if (!button)
+            throw VuVereZaz::TwError(VuVereZaz::ErrorKind::InvalidOperation,
+                                     "RadioButton " + name.toStdString() + " not found");
+        return button;
+    };
+    SkillButtons buttons;
+    buttons.NoActionButton = find("_n");
+    buttons.DisableButton = find("_d");
+    buttons.ProtectButton = find("_p");
+    return buttons;
+}
+
+QCheckBox* MainWindow::ModelBox(std::string_view name) const {
+    if (name == kCheckDefaultName) return check_default;
+    if (name == kCheckAllName) return check_all;
+    for (const auto& [id, box] : optionCheckBoxes_)
+        if (box->objectName() == Q(name)) return box;
+    return nullptr;
+}
+
+// The model leads: controls show its state, and a user's change of a control
+// goes to the model, whose rules then move the other controls.
+void MainWindow::BuildOptionModel() {
+    model_ = std::make_unique<OptionModel>();
+    for (const OptionDefinition& option : OptionTable()) {
+        auto* box = options_grid->findChild<QCheckBox*>(Q(option.CheckBoxName));
+        optionCheckBoxes_.emplace_back(option.Id, box);
+    }
+    for (const SkillRow& skill : SkillTable()) skillButtons_.push_back(GetSkillButtons(skill.Id));
+
+    model_->AddChangeListener([this](const OptionModelChange& change) { MirrorModel(change); });
+    const auto forward = [this](QCheckBox* box) {
+        const std::string name = box->objectName().toStdString();
+        connect(box, &QCheckBox::toggled, this, [this, name](bool ticked) {
+            if (!mirroring_) model_->SetTicked(name, ticked);
+        });
+    };
+    for (const auto& [id, box] : optionCheckBoxes_) forward(box);
+    forward(check_default);
+    forward(check_all);
+    connect(zoom, &QSlider::valueChanged, this, [this](int value) {
+        if (!mirroring_) model_->SetZoom(value);
+    });
+    const auto skills = SkillTable();
+    for (std::size_t i = 0; i < skills.size(); ++i) {
+        const std::string_view key = skills[i].Key;
+        const SkillButtons& buttons = skillButtons_[i];
+        for (auto [button, state] : {std::pair{buttons.NoActionButton, SkillState::NoAction},
+                                     std::pair{buttons.DisableButton, SkillState::Disable},
+                                     std::pair{buttons.ProtectButton, SkillState::Protect}})
+            connect(button, &QRadioButton::toggled, this, [this, key, state](bool on) {
+                if (on && !mirroring_) model_->SetSkillState(key, state);
+            });
+    }
+}
+
+void MainWindow::MirrorModel(const OptionModelChange& change) {
+    const bool outer = !mirroring_;
+    mirroring_ = true;
+    switch (change.What) {
+        case OptionModelChange::Kind::Ticked:
+            if (auto* box = ModelBox(change.Name)) box->setChecked(model_->IsTicked(change.Name));
+            break;
+        case OptionModelChange::Kind::Enabled:
+            if (auto* box = ModelBox(change.Name)) box->setEnabled(model_->IsEnabled(change.Name));
+            break;
+        case OptionModelChange::Kind::Zoom:
+            zoom->setValue(model_->Zoom());
+            break;
+        case OptionModelChange::Kind::Skill: {
+            const auto skills = SkillTable();
+            for (std::size_t i = 0; i < skills.size(); ++i) {
+                if (skills[i].Key != change.Name) continue;
+                const SkillButtons& buttons = skillButtons_[i];
+                const SkillState state = model_->SkillStateOf(change.Name);
+                (state == SkillState::Disable   ? buttons.DisableButton
+                 : state == SkillState::Protect ? buttons.ProtectButton
+                                                : buttons.NoActionButton)
+                    ->setChecked(true);
+            }
+            break;
+        }
+    }
+    if (outer) mirroring_ = false;
+    if (change.What == OptionModelChange::Kind::Ticked || change.What == OptionModelChange::Kind::Enabled) {
+        if (change.Name == "color_mods") UpdateColorModsEditorButtonState();
+        if (change.Name == "minimap_icons") UpdateMinimapIconsConfigButtonState();
+        if (change.Name == "beasts") UpdateBeastsConfigButtonState();
+    }
+}
+
+void MainWindow::UpdateColorModsEditorButtonState() {
+    button_colormods_editor->setEnabled(!(color_mods->isChecked() && color_mods->isEnabled()));
+}
+
+void MainWindow::UpdateMinimapIconsConfigButtonState() {
+    button_minimap_icons_config->setEnabled(minimap_icons->isChecked() && minimap_icons->isEnabled());
+}
+
+void MainWindow::UpdateBeastsConfigButtonState() {
+    button_beasts_config->setEnabled(beasts->isChecked() && beasts->isEnabled());
+}
 
 QString MainWindow::CurrentClientVersion() { return Q(ResolveCurrentClientVersion()); }
 

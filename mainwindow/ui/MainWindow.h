@@ -10,9 +10,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/MainWindowStatics.h"
+#include "mainwindow/OptionModel.h"
 #include "mainwindow/ui/MainWindowServices.h"
 
 class QCheckBox;
@@ -21,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QRadioButton;
 class QSlider;
 
 namespace tw::ui {
@@ -35,6 +39,11 @@ public:
     // handler; no option model. Uses MainWindowServices::Default().
     MainWindow();
     explicit MainWindow(MainWindowServices services);
+    // The complete window: the above, then the option model over the check
+    // boxes and the skills panel, the saved choices, the preference, the
+    // ignore list and the texts in `languageStep` (limited to 0 to 4).
+    explicit MainWindow(int languageStep);
+    MainWindow(int languageStep, MainWindowServices services);
     ~MainWindow() override;
 
     QString ClientVersion() const { return clientVersion_; }
@@ -44,6 +53,24 @@ public:
     // Ticks the box from the file; its change handler saves nothing meanwhile.
     void LoadRestoreBeforeApplyPreference();
     void SaveRestoreBeforeApplyPreference();
+
+    struct SkillButtons {
+        QRadioButton* NoActionButton = nullptr;
+        QRadioButton* DisableButton = nullptr;
+        QRadioButton* ProtectButton = nullptr;
+    };
+    // The three radio buttons of a skill row in `skills_poe1`; fails with
+    // "RadioButton <id>_n not found" (or _d, _p) for the first one missing.
+    SkillButtons GetSkillButtons(std::string_view id) const;
+
+    // Set by the main constructor only.
+    OptionModel* Model() const { return model_.get(); }
+    int Steps() const { return steps_; }
+    const std::vector<std::pair<std::string_view, QCheckBox*>>& OptionCheckBoxes() const { return optionCheckBoxes_; }
+
+    void UpdateColorModsEditorButtonState();
+    void UpdateMinimapIconsConfigButtonState();
+    void UpdateBeastsConfigButtonState();
 
     PayloadGatewayPrewarm& Prewarm() { return *prewarm_; }
     const std::array<std::string, 6>& Zooms() const { return zooms_; }
@@ -141,6 +168,9 @@ private:
     void BuildProgressStrip(QWidget* parent);
     void BuildFooter(QWidget* parent);
     void RestoreBeforeApply_CheckedChanged();
+    void BuildOptionModel();
+    QCheckBox* ModelBox(std::string_view name) const;
+    void MirrorModel(const OptionModelChange& change);
 
     MainWindowServices services_;
     std::unique_ptr<PayloadGatewayPrewarm> prewarm_;
@@ -150,6 +180,11 @@ private:
     std::vector<std::string> ignoreList_;
     bool loadingRestoreBeforeApplyPreference_ = false;
     QLabel* titleText_ = nullptr;
+    std::unique_ptr<OptionModel> model_;
+    std::vector<std::pair<std::string_view, QCheckBox*>> optionCheckBoxes_;
+    std::vector<SkillButtons> skillButtons_;  // skill table order
+    int steps_ = 0;
+    bool mirroring_ = false;
 };
 
 }  // namespace tw::ui
