@@ -27,7 +27,11 @@
 #include "mainwindow/ui/ApplyTranslation.h"
 #include "core/base/TwError.h"
 #include "engine/IgnoreListStore.h"
+#include <QMouseEvent>
 #include <QRadioButton>
+#include <QWindow>
+#include "app/ui/PointerSource.h"
+#include "service/ui/StartWindow.h"
 #include <algorithm>
 
 namespace tw::ui {
@@ -855,6 +859,7 @@ void MainWindow::BuildFooter(QWidget* parent) {
     Transparent(button_change_lang);
     ResourceBinding::SetStyle(button_change_lang, QStringLiteral("border"), QStringLiteral("0px"));
     Content(button_change_lang, Icon(button_change_lang, "Language", 18, K::Text));
+    connect(button_change_lang, &QPushButton::clicked, this, &MainWindow::Language_Click);
     languageLayout->addWidget(button_change_lang, 0, Qt::AlignCenter);
     row->addWidget(languageCell);
 
@@ -933,6 +938,25 @@ void MainWindow::RestoreBeforeApply_CheckedChanged() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     SaveRestoreBeforeApplyPreference();
     QWidget::closeEvent(event);
+    if (!event->isAccepted()) return;
+    // A closed main window ends the process; there is no way back.
+    StartWindow::ReleaseMainWindowReference(this);
+    if (auto* app = App::Current()) app->Shutdown(0);
+}
+
+void MainWindow::Language_Click() {
+    steps_ = steps_ >= 4 ? 0 : steps_ + 1;
+    apply_translation(*this, steps_, [](int) {});
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    if (IsInteractivePointerSource(childAt(event->position().toPoint()))) return;
+    if (startMove_) {
+        startMove_();
+    } else if (QWindow* window = windowHandle()) {
+        window->startSystemMove();
+    }
 }
 
 bool MainWindow::event(QEvent* event) {

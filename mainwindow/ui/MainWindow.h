@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,6 +68,11 @@ public:
     OptionModel* Model() const { return model_.get(); }
     int Steps() const { return steps_; }
     const std::vector<std::pair<std::string_view, QCheckBox*>>& OptionCheckBoxes() const { return optionCheckBoxes_; }
+
+    // The next of the five languages, and every text again.
+    void Language_Click();
+    // How a press on an empty spot moves the window; tests replace it.
+    void SetWindowMoveForTesting(std::function<void()> startMove) { startMove_ = std::move(startMove); }
 
     void UpdateColorModsEditorButtonState();
     void UpdateMinimapIconsConfigButtonState();
@@ -159,6 +165,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void InitializeComponent();
@@ -185,6 +192,7 @@ private:
     std::vector<SkillButtons> skillButtons_;  // skill table order
     int steps_ = 0;
     bool mirroring_ = false;
+    std::function<void()> startMove_;
 };
 
 }  // namespace tw::ui
