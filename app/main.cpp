@@ -23,10 +23,12 @@
 #include "core/bundles/OodleCodec.h"
 #include "engine/IgnoreListStore.h"
 #include "engine/ui/IgnoreListWindow.h"
+#include "mainwindow/ui/MainWindow.h"
 #include "service/SelfUpdateInstall.h"
 #include "service/ui/StartWindow.h"
 #include "themes/TwThemeManager.h"
 #include "themes/ui/ThemeImportWindow.h"
+#include "themes/ui/ThemeSelector.h"
 
 namespace {
 
@@ -59,9 +61,16 @@ void RegisterWindows() {
     tw::RegisterStartWindowPage();
     tw::RegisterThemeImportWindowPage();
     tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
-    // The main window's issues replace this stand-in.
+    auto& services = tw::ui::MainWindowServices::Default();
+    services.ConfigureThemeSelector = [](QWidget& root, std::function<void()> afterThemeApplied) {
+        tw::ConfigureThemeSelector(root, std::move(afterThemeApplied));
+    };
+    services.Prewarm = tw::PayloadGatewayPrewarm::StartWindowDependencies();
     tw::WindowFactories::SetMainWindowFactory(
-        [](std::optional<int>) { return tw::WindowFactories::CreateStandInMainWindow(); });
+        [](std::optional<int> languageStep) -> QWidget* {
+            if (languageStep) return new tw::ui::MainWindow(*languageStep);
+            return new tw::ui::MainWindow();
+        });
     tw::PageRegistry::Register(QStringLiteral("avares://Tarnwick1/MainWindow.axaml"),
                                [] { return static_cast<QObject*>(tw::WindowFactories::CreateMainWindow(std::nullopt)); });
 }
