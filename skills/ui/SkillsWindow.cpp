@@ -141,7 +141,6 @@ SkillsWindow::SkillsWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     connect(MinimizeButton, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(MaxRestoreButton, &QPushButton::clicked, this, [this] { isMaximized() ? showNormal() : showMaximized(); });
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
-    for (QWidget* part : {TopBar, static_cast<QWidget*>(TitleText)}) part->installEventFilter(this);
     qApp->installEventFilter(this);
     UpdateMaxRestoreGlyph();
 }
@@ -215,8 +214,8 @@ bool SkillsWindow::eventFilter(QObject* watched, QEvent* event) {
     if (!source || source->window() != this) return false;
     auto* press = static_cast<QMouseEvent*>(event);
     if (StartEdgeResize(source, press)) return true;
-    if (watched == TopBar || watched == TitleText) TopBar_PointerPressed(source, press);
-    return false;
+    // A drag takes the press, so it does not travel on to the bar's parents.
+    return IsWithinTopBar(source) && TopBar_PointerPressed(source, press);
 }
 
 bool SkillsWindow::StartEdgeResize(QWidget* source, QMouseEvent* event) {
@@ -231,12 +230,18 @@ bool SkillsWindow::StartEdgeResize(QWidget* source, QMouseEvent* event) {
     return windowHandle()->startSystemResize(edges);
 }
 
-void SkillsWindow::TopBar_PointerPressed(QWidget* source, QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    QWidget* hit = source == TopBar ? TopBar->childAt(event->position().toPoint()) : source;
-    if (HasButtonAncestor(hit, TopBar)) return;
+bool SkillsWindow::IsWithinTopBar(const QWidget* widget) const {
+    for (; widget; widget = widget->parentWidget())
+        if (widget == TopBar) return true;
+    return false;
+}
+
+bool SkillsWindow::TopBar_PointerPressed(QWidget* source, QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return false;
+    if (HasButtonAncestor(source, TopBar)) return false;
     if (move_) move_(windowHandle());
     else if (QWindow* handle = windowHandle()) handle->startSystemMove();
+    return true;
 }
 
 void RegisterSkillsWindowPage() {

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QLabel;
+class QMouseEvent;
 class QPushButton;
 class QWindow;
 
@@ -68,8 +69,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void TopBar_PointerPressed(QWidget* source, QMouseEvent* event);
+    bool TopBar_PointerPressed(QWidget* source, QMouseEvent* event);
     bool StartEdgeResize(QWidget* source, QMouseEvent* event);
+    bool IsWithinTopBar(const QWidget* widget) const;
 
     WindowMove move_;
     bool placed_ = false;
