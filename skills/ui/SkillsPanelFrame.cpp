@@ -116,6 +116,10 @@ void BuildSkillsPanel(SkillsBase& panel, const SkillsPanelSpec& spec, std::span<
     panel.setProperty("SkillRadioDotSize", 10.0);
     panel.setProperty("SkillRadioStrokeThickness", 1.0);
 
+    // One sheet for every colour of the panel, rebuilt when the theme replaces the brushes;
+    // set before the children exist, so they are styled once, when first shown.
+    ResourceBinding::Bind(&panel, K::Text, [&panel, spec](const ResourceValue&) { panel.setStyleSheet(PanelStyleSheet(spec)); });
+
     auto* root = new QVBoxLayout(&panel);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -175,8 +179,6 @@ void BuildSkillsPanel(SkillsBase& panel, const SkillsPanelSpec& spec, std::span<
     root->addSpacing(8);
     root->addWidget(box, 0, Qt::AlignHCenter);
 
-    // One sheet for every colour of the panel, rebuilt when the theme replaces the brushes.
-    ResourceBinding::Bind(&panel, K::Text, [&panel, spec](const ResourceValue&) { panel.setStyleSheet(PanelStyleSheet(spec)); });
 }
 
 }  // namespace tw
