@@ -24,6 +24,9 @@
 #include "engine/IgnoreListStore.h"
 #include "engine/ui/IgnoreListWindow.h"
 #include "service/ui/StartWindow.h"
+#include "skills/ui/SkillsPoE1.h"
+#include "skills/ui/SkillsPoE2.h"
+#include "skills/ui/SkillsWindow.h"
 #include "themes/TwThemeManager.h"
 #include "themes/ui/ThemeImportWindow.h"
 
@@ -57,6 +60,9 @@ void RegisterWindows() {
     tw::RegisterIgnoreListWindowPage();
     tw::RegisterStartWindowPage();
     tw::RegisterThemeImportWindowPage();
+    tw::RegisterSkillsPoE1Page();
+    tw::RegisterSkillsPoE2Page();
+    tw::RegisterSkillsWindowPage();
     tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
     // The main window's issues replace this stand-in.
     tw::WindowFactories::SetMainWindowFactory(

@@ -16,6 +16,8 @@
 #include "skills/SkillRows.h"
 #include "skills/ui/EmbeddedImage.h"
 #include "skills/ui/SkillsPoE1.h"
+#include "skills/ui/SkillsPoE2.h"
+#include "skills/ui/SkillsWindow.h"
 #include "tests/support/app/ShellTestApp.h"
 
 namespace {
@@ -127,11 +129,24 @@ TEST(SkillsPanel, EveryPicturePathResolves) {
             EXPECT_EQ(tw::EmbeddedImage::GetSource(row.RowPanel->findChild<QLabel*>()), QStringLiteral("/Assets/PoE2/raremods.png"));
 }
 
-TEST(SkillsPanel, PageAddressBuildsAPanel) {
+TEST(SkillsPanel, PageAddressesBuildThePanelsAndTheWindow) {
     test::Shell();
     tw::RegisterSkillsPoE1Page();
-    std::unique_ptr<QObject> page(tw::PageRegistry::Load(QStringLiteral("AVARES://Tarnwick1/Skills/SkillsPoE1.axaml")));
-    EXPECT_NE(qobject_cast<SkillsPoE1*>(page.get()), nullptr);
+    tw::RegisterSkillsPoE2Page();
+    tw::RegisterSkillsWindowPage();
+    const struct {
+        const char* address;
+        const char* className;
+    } cases[] = {
+        {"AVARES://Tarnwick1/Skills/SkillsPoE1.axaml", "tw::SkillsPoE1"},
+        {"avares://tarnwick1/skills/skillspoe2.axaml", "tw::SkillsPoE2"},
+        {"avares://Tarnwick1/SkillsWindow.axaml", "tw::SkillsWindow"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QObject> page(tw::PageRegistry::Load(QString::fromLatin1(c.address)));
+        ASSERT_NE(page, nullptr) << c.address;
+        EXPECT_STREQ(page->metaObject()->className(), c.className);
+    }
 }
 
 }  // namespace
