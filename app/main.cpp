@@ -26,6 +26,9 @@
 #include "mainwindow/ui/MainWindow.h"
 #include "service/SelfUpdateInstall.h"
 #include "service/ui/StartWindow.h"
+#include "skills/ui/SkillsPoE1.h"
+#include "skills/ui/SkillsPoE2.h"
+#include "skills/ui/SkillsWindow.h"
 #include "themes/TwThemeManager.h"
 #include "themes/ui/ThemeImportWindow.h"
 #include "themes/ui/ThemeSelector.h"
@@ -60,6 +63,9 @@ void RegisterWindows() {
     tw::RegisterIgnoreListWindowPage();
     tw::RegisterStartWindowPage();
     tw::RegisterThemeImportWindowPage();
+    tw::RegisterSkillsPoE1Page();
+    tw::RegisterSkillsPoE2Page();
+    tw::RegisterSkillsWindowPage();
     tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
     auto& services = tw::ui::MainWindowServices::Default();
     services.ConfigureThemeSelector = [](QWidget& root, std::function<void()> afterThemeApplied) {
