@@ -33,6 +33,7 @@
 #include "core/base/Utils.h"
 #include <QRadioButton>
 #include <QWindow>
+#include "app/ui/MessageBox.h"
 #include "app/ui/PointerSource.h"
 #include "service/ui/StartWindow.h"
 #include <algorithm>
@@ -992,10 +993,21 @@ void MainWindow::RestoreBeforeApply_CheckedChanged() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Disposing the session under a running apply or restore would stall the
+    // window until the write ends, then end the process under the worker.
+    if (engine_ && engine_->IsRunning()) {
+        event->ignore();
+        MessageBox::ShowAsync(this, Q(TaskAlreadyRunningMessage(steps_)), Q(ErrorTitle(steps_)), false);
+        return;
+    }
     SaveRestoreBeforeApplyPreference();
     QWidget::closeEvent(event);
     if (!event->isAccepted()) return;
     // A closed main window ends the process; there is no way back.
+    if (engine_) {
+        engine_->Shutdown();
+        engine_->DisposeSession();
+    }
     StartWindow::ReleaseMainWindowReference(this);
     if (auto* app = App::Current()) app->Shutdown(0);
 }

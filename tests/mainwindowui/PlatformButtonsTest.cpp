@@ -119,3 +119,29 @@ TEST(CommandLineArchive, OnlyAnExistingFileNamedFirstIsOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainWindowLifecycle, CloseShutsTheEngineDownThenDisposesUnlessARunIsGoing) {
+    Fixture f;
+    f.window->show();
+    f.Settle();
+    f.engine->Running = true;
+    EXPECT_FALSE(f.window->close()) << "refused while an apply or restore runs";
+    f.Settle();
+    EXPECT_TRUE(f.engine->Calls.empty());
+    EXPECT_TRUE(f.window->isVisible());
+    int boxes = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != f.window.get() && top->isVisible() && top->inherits("tw::MessageBox")) {
+            ++boxes;
+            top->close();
+        }
+    EXPECT_EQ(boxes, 1) << "the busy message";
+    f.Settle();
+    f.engine->Running = false;
+    EXPECT_TRUE(f.window->close());
+    EXPECT_EQ(f.engine->Calls, (std::vector<std::string>{"Shutdown", "DisposeSession"}));
+}
+
+}  // namespace
