@@ -166,6 +166,10 @@ MainWindow::MainWindow(MainWindowServices services) : services_(std::move(servic
     connect(TestPlatformBottom, &QPushButton::clicked, this, &MainWindow::TestPlatform_Click);
     connect(Hotcool, &QPushButton::clicked, this, &MainWindow::Hotcool_Click);
     connect(Tencent, &QPushButton::clicked, this, &MainWindow::Tencent_Click);
+    for (QPushButton* run : {button_apply, button_restore})
+        connect(run, &QPushButton::clicked, this, [this, run] {
+            if (engine_) engine_->ApplyOrRestore_Click(run);
+        });
 }
 
 void MainWindow::Official_Click() { OpenPlatform(0, QStringLiteral("Apply"), QStringLiteral("Official")); }

@@ -122,6 +122,14 @@ TEST(CommandLineArchive, OnlyAnExistingFileNamedFirstIsOpened) {
 
 namespace {
 
+TEST(PlatformButtons, ApplyAndRestoreGoToTheEngine) {
+    Fixture f;
+    f.window->button_apply->click();
+    f.window->button_restore->setEnabled(true);
+    f.window->button_restore->click();
+    EXPECT_EQ(f.engine->Calls, (std::vector<std::string>{"ApplyOrRestore_Click", "ApplyOrRestore_Click"}));
+}
+
 TEST(MainWindowLifecycle, CloseShutsTheEngineDownThenDisposesUnlessARunIsGoing) {
     Fixture f;
     f.window->show();
