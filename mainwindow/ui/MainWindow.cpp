@@ -27,9 +27,13 @@
 #include "mainwindow/ui/ApplyTranslation.h"
 #include "core/base/TwError.h"
 #include "engine/IgnoreListStore.h"
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPointer>
+#include "core/base/Utils.h"
 #include <QRadioButton>
 #include <QWindow>
+#include "app/ui/MessageBox.h"
 #include "app/ui/PointerSource.h"
 #include "service/ui/StartWindow.h"
 #include <algorithm>
@@ -157,6 +161,63 @@ MainWindow::MainWindow(MainWindowServices services) : services_(std::move(servic
     safety_info_panel->setVisible(false);
     // 7. Closing saves the preference (closeEvent). 8. The title.
     setWindowTitle(QStringLiteral("Tarnwick 1"));
+    if (services_.EngineFactory) engine_ = services_.EngineFactory(*this);
+    connect(Official, &QPushButton::clicked, this, &MainWindow::Official_Click);
+    connect(TestPlatformBottom, &QPushButton::clicked, this, &MainWindow::TestPlatform_Click);
+    connect(Hotcool, &QPushButton::clicked, this, &MainWindow::Hotcool_Click);
+    connect(Tencent, &QPushButton::clicked, this, &MainWindow::Tencent_Click);
+    for (QPushButton* run : {button_apply, button_restore})
+        connect(run, &QPushButton::clicked, this, [this, run] {
+            if (engine_) engine_->ApplyOrRestore_Click(run);
+        });
+}
+
+void MainWindow::Official_Click() { OpenPlatform(0, QStringLiteral("Apply"), QStringLiteral("Official")); }
+void MainWindow::TestPlatform_Click() { OpenPlatform(0, QStringLiteral("Apply TEST"), QStringLiteral("Test")); }
+void MainWindow::Hotcool_Click() { OpenPlatform(1, QStringLiteral("Apply"), QStringLiteral("Hotcool")); }
+void MainWindow::Tencent_Click() { OpenPlatform(2, QStringLiteral("Apply"), QStringLiteral("Tencent")); }
+
+QString MainWindow::Platform() const { return button_apply->property("Tag").toString(); }
+
+void MainWindow::OpenPlatform(int index, const QString& caption, const QString& platform) {
+    if (!engine_) return;
+    QPointer<MainWindow> self(this);
+    engine_->OpenGGPK(index, {}, false, false).then(this, [self, caption, platform](bool opened) {
+        if (!self || !opened) return;
+        self->button_apply->setText(caption);
+        self->button_apply->setProperty("Tag", platform);
+        self->prewarm_->StartPayloadGatewayPrewarm(platform.toStdString());
+        for (QPushButton* button : {self->Official, self->Hotcool, self->Tencent}) button->setEnabled(false);
+    });
+}
+
+void MainWindow::OpenCommandLineArchive() {
+    if (!engine_) return;
+    std::vector<std::string> arguments;
+    if (services_.Arguments) {
+        arguments = services_.Arguments();
+    } else {
+        for (const QString& argument : QCoreApplication::arguments()) arguments.push_back(argument.toStdString());
+    }
+    if (arguments.size() < 2) return;
+    const std::string path = VuVereZaz::Utils::ExpandPath(arguments[1]);
+    std::error_code ec;
+    if (path.empty() || path.back() == '/' || !std::filesystem::is_regular_file(path, ec)) return;
+    QPointer<MainWindow> self(this);
+    engine_->OpenGGPK(0, {path}, false, false).then(this, [self](bool opened) {
+        if (!self || !opened) return;
+        self->button_apply->setText(QStringLiteral("Apply"));
+        self->button_apply->setProperty("Tag", QStringLiteral("Official"));
+        self->prewarm_->StartPayloadGatewayPrewarm("Official");
+    });
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (loaded_) return;
+    loaded_ = true;
+    // After the first show has been handled, as a loaded hook runs.
+    QMetaObject::invokeMethod(this, &MainWindow::OpenCommandLineArchive, Qt::QueuedConnection);
 }
 
 MainWindow::MainWindow(int languageStep) : MainWindow(languageStep, MainWindowServices::Default()) {}
@@ -936,10 +997,21 @@ void MainWindow::RestoreBeforeApply_CheckedChanged() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Disposing the session under a running apply or restore would stall the
+    // window until the write ends, then end the process under the worker.
+    if (engine_ && engine_->IsRunning()) {
+        event->ignore();
+        MessageBox::ShowAsync(this, Q(TaskAlreadyRunningMessage(steps_)), Q(ErrorTitle(steps_)), false);
+        return;
+    }
     SaveRestoreBeforeApplyPreference();
     QWidget::closeEvent(event);
     if (!event->isAccepted()) return;
     // A closed main window ends the process; there is no way back.
+    if (engine_) {
+        engine_->Shutdown();
+        engine_->DisposeSession();
+    }
     StartWindow::ReleaseMainWindowReference(this);
     if (auto* app = App::Current()) app->Shutdown(0);
 }

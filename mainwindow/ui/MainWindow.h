@@ -69,6 +69,18 @@ public:
     int Steps() const { return steps_; }
     const std::vector<std::pair<std::string_view, QCheckBox*>>& OptionCheckBoxes() const { return optionCheckBoxes_; }
 
+    // The four platform buttons: open the archive, then caption, tag, prewarm.
+    void Official_Click();
+    void TestPlatform_Click();
+    void Hotcool_Click();
+    void Tencent_Click();
+    // The chosen platform ("Official", "Test", "Hotcool", "Tencent"), the apply
+    // button's tag; empty until an archive was opened.
+    QString Platform() const;
+    // Opens the archive named by the first process argument, once loaded.
+    void OpenCommandLineArchive();
+    IEngineSeam* Engine() const { return engine_.get(); }
+
     // The next of the five languages, and every text again.
     void Language_Click();
     // How a press on an empty spot moves the window; tests replace it.
@@ -166,6 +178,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void InitializeComponent();
@@ -193,6 +206,9 @@ private:
     int steps_ = 0;
     bool mirroring_ = false;
     std::function<void()> startMove_;
+    std::shared_ptr<IEngineSeam> engine_;
+    bool loaded_ = false;
+    void OpenPlatform(int index, const QString& caption, const QString& platform);
 };
 
 }  // namespace tw::ui

@@ -4,7 +4,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "mainwindow/EngineSeam.h"
 #include "mainwindow/ui/ToolWindows.h"
 #include "service/PayloadGatewayPrewarm.h"
 
@@ -17,6 +20,10 @@ struct MainWindowServices {
     // Binds the combo box "ThemeSelector" under the root to the theme manager.
     std::function<void(QWidget& root, std::function<void()> afterThemeApplied)> ConfigureThemeSelector;
     PayloadGatewayPrewarm::Dependencies Prewarm;
+    // The engine over this window; none leaves the archive buttons inert.
+    std::function<std::shared_ptr<IEngineSeam>(QWidget& window)> EngineFactory;
+    // The process's arguments, program first (QCoreApplication's by default).
+    std::function<std::vector<std::string>()> Arguments;
 
     // Stand-in tool windows, no theme binding, and a prewarm that reaches nothing.
     static MainWindowServices StandIns();

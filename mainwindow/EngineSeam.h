@@ -1,0 +1,35 @@
+// What the main window asks of the patch engine: opening the archive, the
+// session, the busy flag, the two runs and the shut-down. Calls are made on
+// the UI thread; futures complete there.
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+class IEngineSeam {
+public:
+    virtual ~IEngineSeam() = default;
+
+    // Platform index 0 (Official, Test), 1 (Hotcool), 2 (Tencent); with no
+    // files the picker asks for one. True once an archive is open.
+    virtual QFuture<bool> OpenGGPK(int platform, std::vector<std::string> files, bool allowWhileRunning,
+                                   bool quietReload) = 0;
+    virtual QFuture<bool> EnsureTwCoreSessionAsync() = 0;
+    virtual QFuture<bool> ReloadTwCoreSessionForEditorAsync() = 0;
+    virtual bool HasSelectedArchivePath() const = 0;
+    virtual bool IsRunning() const = 0;
+    virtual void SetRunning(bool running) = 0;
+    virtual std::string GamePath() const = 0;
+    virtual std::string FilePath() const = 0;
+    virtual bool HasSession() const = 0;
+    virtual void DisposeSession() = 0;
+    virtual void ApplyOrRestore_Click(QObject* sender) = 0;
+    // Ends the engine's threads.
+    virtual void Shutdown() = 0;
+};
+
+}  // namespace tw
