@@ -22,6 +22,7 @@
 #include "core/base/TwError.h"
 #include "core/bundles/OodleCodec.h"
 #include "engine/IgnoreListStore.h"
+#include "editor/ui/EditorWindow.h"
 #include "engine/ui/IgnoreListWindow.h"
 #include "service/ui/StartWindow.h"
 #include "themes/TwThemeManager.h"
@@ -57,6 +58,7 @@ void RegisterWindows() {
     tw::RegisterIgnoreListWindowPage();
     tw::RegisterStartWindowPage();
     tw::RegisterThemeImportWindowPage();
+    tw::RegisterEditorWindowPage();
     tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
     // The main window's issues replace this stand-in.
     tw::WindowFactories::SetMainWindowFactory(
