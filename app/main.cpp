@@ -21,6 +21,7 @@
 #include "common/log/MainLog.h"
 #include "core/base/TwError.h"
 #include "core/bundles/OodleCodec.h"
+#include "editor/ui/EditorWindow.h"
 #include "engine/IgnoreListStore.h"
 #include "engine/ui/IgnoreListWindow.h"
 #include "mainwindow/ui/MainWindow.h"
@@ -66,6 +67,7 @@ void RegisterWindows() {
     tw::RegisterSkillsPoE1Page();
     tw::RegisterSkillsPoE2Page();
     tw::RegisterSkillsWindowPage();
+    tw::RegisterEditorWindowPage();
     tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
     auto& services = tw::ui::MainWindowServices::Default();
     services.ConfigureThemeSelector = [](QWidget& root, std::function<void()> afterThemeApplied) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "common/strings/OrdinalIgnoreCase.h"
@@ -216,28 +217,65 @@ TreeNodeList SearchNodes(std::span<const TreeNodePtr> nodes, const NodeNameMatch
     return results;
 }
 
-TreeNodeList SearchNodesParallel(std::span<const TreeNodePtr> nodes, const NodeNameMatcher& matcher,
-                                 std::stop_token token) {
-    // One result list per root, joined in root order: the same list the
-    // sequential walk gives before its sort, so the sorted results agree too.
-    std::vector<TreeNodeList> perRoot(nodes.size());
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < nodes.size(); i = next++) {
-            SearchInto(nodes.subspan(i, 1), matcher, perRoot[i], token);
+namespace {
+
+std::size_t WalkThreads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8); }
+
+// Runs walkOne over the nodes on several threads, one result list per node,
+// joined in node order. A few wide folders are split into their children
+// (split says which, wrap makes their wrapper), so a tree under one root
+// still spreads; each part gives what the sequential walk gives for it.
+TreeNodeList ParallelWalk(std::span<const TreeNodePtr> nodes,
+                          const std::function<void(const TreeNodePtr&, TreeNodeList&)>& walkOne,
+                          const std::function<bool(const TreeNodePtr&)>& split,
+                          const std::function<void(const TreeNodePtr&, TreeNodeList, TreeNodeList&)>& wrap,
+                          const std::stop_token& token, int depth = 0) {
+    const std::size_t threads = WalkThreads();
+    std::vector<TreeNodeList> perNode(nodes.size());
+    if (nodes.size() < threads * 4 && depth < 4) {
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (token.stop_requested()) break;
+            const auto& node = nodes[i];
+            const auto* folder = AsDirectory(*node);
+            if (folder && split(node)) {
+                auto children = ParallelWalk(folder->Children(), walkOne, split, wrap, token, depth + 1);
+                wrap(node, std::move(children), perNode[i]);
+            } else {
+                walkOne(node, perNode[i]);
+            }
         }
-    };
-    const std::size_t threads =
-        std::min<std::size_t>(nodes.size(), std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
-    {
+    } else {
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t i = next++; i < nodes.size(); i = next++) {
+                if (token.stop_requested()) return;
+                walkOne(nodes[i], perNode[i]);
+            }
+        };
         std::vector<std::jthread> workers;
-        for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+        for (std::size_t t = 1; t < std::min(threads, nodes.size()); ++t) workers.emplace_back(work);
         work();
     }
     TreeNodeList results;
-    for (auto& part : perRoot) results.insert(results.end(), part.begin(), part.end());
+    for (auto& part : perNode) results.insert(results.end(), part.begin(), part.end());
     SortDirectoryFirstInPlace(results);
     return results;
+}
+
+}  // namespace
+
+TreeNodeList SearchNodesParallel(std::span<const TreeNodePtr> nodes, const NodeNameMatcher& matcher,
+                                 std::stop_token token) {
+    return ParallelWalk(
+        nodes, [&](const TreeNodePtr& node, TreeNodeList& out) { SearchInto(std::span(&node, 1), matcher, out, token); },
+        [&](const TreeNodePtr& node) { return !matcher.Matches(node->Name()); },
+        [](const TreeNodePtr& node, TreeNodeList children, TreeNodeList& out) {
+            if (children.empty()) return;
+            TreeNodePtr original;
+            Unwrapped(node, original);
+            out.push_back(std::make_shared<FilteredDirectoryNode>(original, std::move(children), false));
+        },
+        token);
 }
 
 TreeNodeList ExecuteSearchWithOptimalStrategy(std::span<const TreeNodePtr> nodes, std::string_view text,
@@ -287,10 +325,22 @@ void FilterInto(std::span<const TreeNodePtr> nodes, std::string_view extension, 
 
 TreeNodeList FilterNodesByExtension(std::span<const TreeNodePtr> nodes, std::string_view extension,
                                     std::stop_token token) {
-    TreeNodeList results;
-    FilterInto(nodes, extension, results, token);
-    SortDirectoryFirstInPlace(results);
-    return results;
+    if (CountNodes(nodes, kParallelSearchNodeCount) <= kParallelSearchNodeCount) {
+        TreeNodeList results;
+        FilterInto(nodes, extension, results, token);
+        SortDirectoryFirstInPlace(results);
+        return results;
+    }
+    return ParallelWalk(
+        nodes, [&](const TreeNodePtr& node, TreeNodeList& out) { FilterInto(std::span(&node, 1), extension, out, token); },
+        [](const TreeNodePtr&) { return true; },
+        [](const TreeNodePtr& node, TreeNodeList children, TreeNodeList& out) {
+            if (children.empty()) return;
+            TreeNodePtr original;
+            Unwrapped(node, original);
+            out.push_back(std::make_shared<FilteredDirectoryNode>(original, std::move(children), false));
+        },
+        token);
 }
 
 bool SearchResultCache::Same(std::string_view a, std::string_view b) const {

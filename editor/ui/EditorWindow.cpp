@@ -25,6 +25,7 @@
 #include <QWindow>
 
 #include "app/ui/ColorConvert.h"
+#include "app/ui/PageRegistry.h"
 #include "app/ui/ResourceBinding.h"
 #include "app/ui/ShellStyles.h"
 #include "app/ui/TtwIcon.h"
@@ -622,6 +623,16 @@ void EditorWindow::ApplyEditorTheme() {
     ResourceBinding::SetStyle(TextEditor, QStringLiteral("background-color"), ToStyleColor(theme.EditorBackground));
     ResourceBinding::SetStyle(TextEditor, QStringLiteral("color"), ToStyleColor(syntax.Foreground));
     TextEditor->SetLineNumbersForeground(ToQColor(theme.EditorLineNumbers));
+    // The toolbar's buttons are flat; hover, press and the wrap toggle's
+    // checked state show on their background.
+    const QString flat = QStringLiteral(
+                             "QPushButton { background: transparent; border: 0px; padding: 0px; margin: 0px; }"
+                             "QPushButton:hover { background: %1; border: 1px solid %2; }"
+                             "QPushButton:pressed, QPushButton:checked { background: %3; }")
+                             .arg(ToStyleColor(theme.ControlHoverBackground), ToStyleColor(theme.FocusBorder),
+                                  ToStyleColor(theme.ControlPressedBackground));
+    EditorArea->setStyleSheet(flat);
+    FilterButton->setStyleSheet(flat);
     if (colorizer_) colorizer_->rehighlight();
 }
 
@@ -842,6 +853,10 @@ void EditorWindow::ShowEditorContextMenu(QPoint position) {
         }
     }
     editorContextMenu_->popup(TextEditor->viewport()->mapToGlobal(position));
+}
+
+void RegisterEditorWindowPage() {
+    PageRegistry::Register(EditorWindow::kPage, [] { return static_cast<QObject*>(new EditorWindow); });
 }
 
 }  // namespace tw

@@ -174,4 +174,7 @@ private:
     QMenu* editorContextMenu_ = nullptr;
 };
 
+// Registers the window's page (built without a provider) with the markup loader.
+void RegisterEditorWindowPage();
+
 }  // namespace tw

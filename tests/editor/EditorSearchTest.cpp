@@ -212,10 +212,23 @@ std::shared_ptr<twtest::FakeDirectoryNode> TreeOf(int nodes) {
     return root;
 }
 
+// The same tree below one root folder, which the parallel walk splits.
+std::shared_ptr<twtest::FakeDirectoryNode> UnderOneRoot(int nodes) {
+    auto inner = TreeOf(nodes - 1);
+    auto root = std::make_shared<twtest::FakeDirectoryNode>("", "");
+    auto one = std::make_shared<twtest::FakeDirectoryNode>("one", "one");
+    for (const auto& child : inner->Children()) one->Add(child);
+    root->Add(one);
+    return root;
+}
+
 TEST(EditorSearch, ParallelWalkGivesTheSequentialResult) {
-    for (int size : {1000, 1001, 5000}) {
-        auto root = TreeOf(size);
+    for (auto root : {TreeOf(1000), TreeOf(1001), TreeOf(5000), UnderOneRoot(1001), UnderOneRoot(5000)}) {
         const auto roots = Roots(root);
+        // No folder name ends in .txt, so the filter and the wildcard agree.
+        EXPECT_EQ(Shape(tw::FilterNodesByExtension(roots, ".txt")),
+                  Shape(tw::SearchNodes(roots, tw::NodeNameMatcher("*.txt"))));
+        const int size = int(tw::CountNodes(roots));
         for (const char* text : {"alpha", "*.txt", "/^[0-9]a/", "g1", "ALPHA"}) {
             const tw::NodeNameMatcher matcher{std::string(text)};
             const auto sequential = tw::SearchNodes(roots, matcher);
