@@ -22,6 +22,7 @@
 #include "common/dds/DdsDecoder.h"
 #include "core/bundles/OodleCodec.h"
 #include "core/index/BundleIndex.h"
+#include "minimapicons/MinimapIconsEditor.h"
 #include "minimapicons/MinimapIconsLocalGenerator.h"
 #include "tests/support/Files.h"
 #include "tests/support/GameArchiveFixture.h"
@@ -150,5 +151,43 @@ void BM_ChestTablePatch(benchmark::State& state) {
 BENCHMARK(BM_ChestTablePatch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+
+// ---- The editor's object search: one keystroke over the archive's paths ----
+
+namespace {
+
+std::vector<QString> ObjectPaths(int count) {
+    std::vector<QString> paths;
+    paths.reserve(static_cast<std::size_t>(count));
+    const char* folders[] = {"metadata/monsters/", "metadata/chests/", "metadata/terrain/leagues/", "metadata/npc/"};
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(QStringLiteral("%1group%2/object_%3_variant%4.ot")
+                            .arg(QLatin1String(folders[i % 4]))
+                            .arg(i % 397)
+                            .arg(i)
+                            .arg(i % 13));
+    }
+    // A few matches of the long query, spread through the list.
+    for (int i = 0; i < count; i += count / 10) paths[static_cast<std::size_t>(i)] = "metadata/monsters/voll/voll.ot";
+    return paths;
+}
+
+void Search(benchmark::State& state, const QString& query) {
+    tw::MinimapIconsEditor editor(tw::MinimapIconSettings::Default(), ObjectPaths(100000), 0,
+                                  tw::MinimapIconGame::Poe1, 16);
+    for (auto _ : state) {
+        editor.UpdateSearch(query);
+        benchmark::DoNotOptimize(editor.SearchResults().size());
+    }
+}
+
+void BM_EditorSearchTwoLetters(benchmark::State& state) { Search(state, QStringLiteral("zq")); }
+void BM_EditorSearchVoll(benchmark::State& state) { Search(state, QStringLiteral("metadata/monsters/voll")); }
+
+}  // namespace
+
+BENCHMARK(BM_EditorSearchTwoLetters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorSearchVoll)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -43,6 +43,13 @@ std::vector<QString> SearchTerms(const QString& text) {
     return terms;
 }
 
+// Upper-cased UTF-16 unit by unit, the form the ignore-case comparisons use.
+QString UpperUnits(const QString& text) {
+    QString upper(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) upper[i] = QChar(UpperUnit(text[i].unicode()));
+    return upper;
+}
+
 }  // namespace
 
 QString RarityName(RarityKind rarity) {
@@ -191,12 +198,19 @@ void MinimapIconsEditor::UpdateSearch(const QString& query) {
     searchResults_.clear();
     const QString text = query.trimmed();
     if (text.size() < 2) return;
-    const std::vector<QString> terms = SearchTerms(text);
-    for (const QString& path : otPaths_) {
+    std::vector<QString> terms = SearchTerms(text);
+    for (QString& term : terms) term = UpperUnits(term);
+    if (otPathsUpper_.size() != otPaths_.size()) {
+        otPathsUpper_.clear();
+        otPathsUpper_.reserve(otPaths_.size());
+        for (const QString& path : otPaths_) otPathsUpper_.push_back(UpperUnits(path));
+    }
+    for (std::size_t i = 0; i < otPaths_.size(); ++i) {
+        const QString& upper = otPathsUpper_[i];
         const bool all = std::all_of(terms.begin(), terms.end(),
-                                     [&](const QString& term) { return ContainsOrdinalIgnoreCase(path, term); });
+                                     [&](const QString& term) { return upper.contains(term, Qt::CaseSensitive); });
         if (!all) continue;
-        searchResults_.push_back(path);
+        searchResults_.push_back(otPaths_[i]);
         if (static_cast<int>(searchResults_.size()) >= MaxSearchResults) break;
     }
 }

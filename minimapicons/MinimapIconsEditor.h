@@ -119,6 +119,9 @@ private:
 
     std::array<Row, 4> rows_{};
     std::vector<QString> otPaths_;
+    // The paths upper-cased unit by unit, made on the first search, so a
+    // keystroke folds only its terms.
+    std::vector<QString> otPathsUpper_;
     std::vector<MinimapIconCustomMarker> customMarkers_;
     MinimapIconGroupExpanded groupExpanded_;
     std::vector<QString> searchResults_;

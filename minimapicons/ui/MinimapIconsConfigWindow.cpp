@@ -6,6 +6,7 @@
 #include "minimapicons/MinimapIconSettingsStore.h"
 #include "minimapicons/MinimapIconsTexts.h"
 #include "minimapicons/ui/AtlasView.h"
+#include "minimapicons/ui/FitText.h"
 #include "minimapicons/ui/WindowPlacement.h"
 #include "themes/TwThemeManager.h"
 
@@ -58,14 +59,7 @@ QString FrameStyle(const QString& name, TwColor background, TwColor border) {
 QPushButton* MakeButton(const QString& text, int width, int height, int fontSize, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setFixedSize(width, height);
-    // The sizes are tight for the longer languages: a text that does not fit
-    // takes a smaller font rather than losing its ends.
-    QFont font = button->font();
-    for (int size = fontSize; size >= 8; --size) {
-        font.setPixelSize(size);
-        if (QFontMetrics(font).horizontalAdvance(text) <= width - 10) break;
-    }
-    button->setFont(font);
+    FitButtonFont(button, fontSize, width - 10);
     button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 4px; }"));
     return button;
 }

@@ -103,7 +103,8 @@ std::optional<std::string> IncludeRules::Check(std::string_view file, std::strin
     } else if (from.Ui) {
         // Windows: every logic folder, their own ui/, and the shared window pieces.
         allowed = IsProductFolder(to.Top) && to.Top != "app"
-                      ? (!to.Ui || to.Top == from.Top || to.Top == "service")
+                      ? (!to.Ui || to.Top == from.Top || to.Top == "service" ||
+                         (from.Top == "beasts" && to.Top == "minimapicons"))  // the shared icon picker
                       : (to.Top == "app" && to.Ui);
     } else {
         allowed = LogicMayInclude(from, to, target);

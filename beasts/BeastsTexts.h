@@ -1,0 +1,17 @@
+// The beasts editor's texts in the five interface languages.
+#pragma once
+
+#include "beasts/BeastSettings.h"
+
+#include <QString>
+
+namespace tw {
+
+enum class BeastText { Title, Reset, SaveAs, Load, Save, AreYouSure, Confirm, On, Up, Down, NoColor, PickColor, ChooseBeastColor };
+
+// languageStep is clamped into 0 to 4 first.
+QString BeastsText(BeastText text, int languageStep);
+// "Red aura/flames", …; the decimal number for a value outside the eight tiers.
+QString GetTierDisplayName(BeastTier tier, int languageStep);
+
+}  // namespace tw

@@ -1,0 +1,321 @@
+#include "beasts/ui/BeastsConfigWindow.h"
+
+#include "app/ui/ColorConvert.h"
+#include "beasts/BeastSettingsStore.h"
+#include "core/base/DataFolder.h"
+#include "minimapicons/IconAtlas.h"
+#include "minimapicons/ui/FitText.h"
+#include "minimapicons/ui/IconPreview.h"
+#include "minimapicons/ui/WindowPlacement.h"
+#include "themes/TwThemeManager.h"
+
+#include <QCheckBox>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace tw {
+
+namespace {
+
+// A row: releasing the pointer on it, outside its controls, selects it.
+class ReleaseFrame final : public QFrame {
+public:
+    std::function<void()> OnRelease;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        event->accept();
+        if (OnRelease) OnRelease();
+    }
+};
+
+// The icon preview of a row: a press opens the picker.
+class PressPreview final : public QWidget {
+public:
+    std::function<void()> OnPress;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (OnPress) OnPress();
+    }
+};
+
+QPushButton* MakeButton(const QString& text, int fontSize, int horizontalPadding, QWidget* parent = nullptr) {
+    auto* button = new QPushButton(text, parent);
+    QFont font = button->font();
+    font.setPixelSize(fontSize);
+    button->setFont(font);
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px %1px; }").arg(horizontalPadding));
+    return button;
+}
+
+int ColorByte(float component) {
+    const double scaled = std::nearbyint(static_cast<double>(component * 255.0f));
+    if (std::isnan(scaled)) return 0;
+    if (scaled >= 2147483648.0) return 255;
+    return static_cast<int>(std::clamp(scaled, 0.0, 255.0));
+}
+
+}  // namespace
+
+QColor BeastsConfigWindow::BuildColorBrush(const BeastRgbColor& color) {
+    return QColor(ColorByte(color.R), ColorByte(color.G), ColorByte(color.B), 255);
+}
+
+BeastsConfigWindow::BeastsConfigWindow(const BeastSettings& settings, int languageStep, std::vector<QString> otPaths,
+                                       std::vector<std::uint8_t> playerDdsBytes, QWidget* owner,
+                                       std::shared_ptr<IBeastsDialogs> dialogs)
+    : QDialog(owner),
+      editor_(settings, languageStep),
+      otPaths_(std::move(otPaths)),
+      playerDdsBytes_(std::move(playerDdsBytes)),
+      atlas_(IconAtlas::TryDecodeDdsBitmap(playerDdsBytes_)),
+      dialogs_(dialogs ? std::move(dialogs) : std::make_shared<BeastsDialogs>()) {
+    setObjectName(QStringLiteral("BeastsConfigWindow"));
+    const TwThemePalette& theme = TwThemeManager::Current();
+    setWindowTitle(T(BeastText::Title));
+    resize(DefaultWidth, DefaultHeight);
+    setMinimumSize(MinWidth, MinHeight);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, ToQColor(theme.WindowBackground));
+    setPalette(colours);
+
+    auto* content = new QFrame(this);
+    content->setObjectName(QStringLiteral("ContentBorder"));
+    content->setStyleSheet(QStringLiteral("#ContentBorder { background: %1; }").arg(ToStyleColor(theme.WindowBackground)));
+    auto* grid = new QVBoxLayout(content);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setSpacing(8);
+
+    auto* listBorder = new QFrame;
+    listBorder->setObjectName(QStringLiteral("RowsBorder"));
+    listBorder->setStyleSheet(QStringLiteral("#RowsBorder { background: %1; border: 1px solid %2; }")
+                                  .arg(ToStyleColor(theme.PanelBackground), ToStyleColor(theme.Border)));
+    auto* listLayout = new QVBoxLayout(listBorder);
+    listLayout->setContentsMargins(8, 8, 8, 8);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("RowsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* stack = new QWidget;
+    stack->setObjectName(QStringLiteral("_rowsPanel"));
+    stack->setStyleSheet(QStringLiteral("#_rowsPanel { background: transparent; }"));
+    rowsPanel_ = new QVBoxLayout(stack);
+    rowsPanel_->setContentsMargins(0, 0, 0, 0);
+    rowsPanel_->setSpacing(4);
+    scroll->setWidget(stack);
+    scroll->viewport()->setAutoFillBackground(false);
+    listLayout->addWidget(scroll);
+    grid->addWidget(listBorder, 1);
+
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    auto* reset = MakeButton(T(BeastText::Reset), 12, 8);
+    reset->setObjectName(QStringLiteral("ResetButton"));
+    reset->setFixedSize(84, 28);
+    FitButtonFont(reset, 12, 84 - 18);
+    connect(reset, &QPushButton::clicked, this, &BeastsConfigWindow::ResetClicked);
+    footer->addWidget(reset);
+    footer->addStretch();
+    auto* save = MakeButton(T(BeastText::Save), 12, 8);
+    save->setObjectName(QStringLiteral("SaveButton"));
+    save->setFixedSize(64, 28);
+    FitButtonFont(save, 12, 64 - 18);
+    connect(save, &QPushButton::clicked, this, [this] {
+        result_ = editor_.BuildSettings();
+        accept();
+    });
+    footer->addWidget(save);
+    grid->addLayout(footer);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(content);
+
+    placedFromBounds_ = ApplyStoredBounds(this, WindowBoundsPath(), MinWidth, MinHeight);
+    RefreshRows();
+}
+
+std::filesystem::path BeastsConfigWindow::WindowBoundsPath() {
+    return VuVereZaz::DataFolderPath() / "Beasts" / "window.txt";
+}
+
+void BeastsConfigWindow::RefreshRows() {
+    // Old rows go with deleteLater: the control whose signal asked for this
+    // refresh is still on the stack.
+    while (QLayoutItem* item = rowsPanel_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const std::vector<BeastRank> rows = editor_.RankedRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) rowsPanel_->addWidget(BuildRow(rows[i], static_cast<int>(i)));
+    rowsPanel_->addStretch();
+}
+
+QWidget* BeastsConfigWindow::BuildRow(const BeastRank& beast, int index) {
+    const TwThemePalette& theme = TwThemeManager::Current();
+    const QString id = beast.Definition.Id;
+    const bool selected = editor_.IsSelected(id);
+    auto* row = new ReleaseFrame;
+    row->setObjectName(QStringLiteral("BeastRow"));
+    row->setProperty("twBeastId", id);
+    row->setProperty("twSelected", selected);
+    row->setStyleSheet(selected ? QStringLiteral("#BeastRow { background: %1; border: 2px solid black; }")
+                                      .arg(ToStyleColor(theme.PanelBackground))
+                                : QStringLiteral("#BeastRow { background: %1; border: 1px solid %2; }")
+                                      .arg(ToStyleColor(theme.ControlBackground), ToStyleColor(theme.Border)));
+    if (!beast.Enabled) {
+        auto* dim = new QGraphicsOpacityEffect(row);
+        dim->setOpacity(0.55);
+        row->setGraphicsEffect(dim);
+    }
+    row->OnRelease = [this, id] {
+        editor_.Select(id);
+        RefreshRows();
+    };
+    auto* grid = new QGridLayout(row);
+    grid->setContentsMargins(8, 5, 8, 5);
+    grid->setHorizontalSpacing(8);
+    const int widths[] = {66, 34, 42, 0, 44, 58, 58, 28};
+    for (int c = 0; c < 8; ++c) {
+        if (widths[c]) grid->setColumnMinimumWidth(c, widths[c]);
+    }
+    grid->setColumnStretch(3, 1);
+
+    auto* on = new QCheckBox(T(BeastText::On), row);
+    on->setObjectName(QStringLiteral("OnCheck"));
+    on->setChecked(beast.Enabled);
+    on->setStyleSheet(QStringLiteral("QCheckBox { color: %1; font-size: 12px; }").arg(ToStyleColor(theme.Text)));
+    connect(on, &QCheckBox::toggled, this, [this, id](bool checked) {
+        editor_.SetEnabled(id, checked);
+        RefreshRows();
+    });
+
+    auto* previewHost = new PressPreview;
+    previewHost->setObjectName(QStringLiteral("IconPreviewHost"));
+    previewHost->setFixedSize(26, 24);
+    auto* previewLayout = new QVBoxLayout(previewHost);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    const QImage* atlas = atlas_ ? &*atlas_ : nullptr;
+    auto* preview = IconAtlasPreviews::CreateIconPreview(atlas, editor_.GetCurrentBeastIcon(beast),
+                                                         MinimapIconGame::Poe1, 26, 24, previewHost);
+    preview->setObjectName(QStringLiteral("IconPreview"));
+    preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    previewLayout->addWidget(preview);
+    previewHost->OnPress = [this, id] { PickIconFor(id); };
+
+    auto* rank = new QLabel(QString::number(beast.Rank), row);
+    rank->setObjectName(QStringLiteral("RankText"));
+    rank->setAlignment(Qt::AlignCenter);
+    rank->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(ToStyleColor(theme.MutedText)));
+    auto* name = new QLabel(beast.Definition.DisplayName, row);
+    name->setObjectName(QStringLiteral("NameText"));
+    name->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(ToStyleColor(theme.Text)));
+
+    const auto moveButton = [&](BeastText label, int offset, const char* objectName) {
+        auto* button = MakeButton(T(label), 11, 6, row);
+        button->setObjectName(QString::fromUtf8(objectName));
+        button->setFixedHeight(26);
+        FitButtonFont(button, 11, 58 - 14);
+        button->setEnabled(editor_.CanMove(index, offset));
+        connect(button, &QPushButton::clicked, this, [this, index, offset] {
+            if (editor_.Move(index, offset)) RefreshRows();
+        });
+        return button;
+    };
+    auto* remove = MakeButton(beast.Definition.IsCustom ? QStringLiteral("x") : QString(), 11, 0, row);
+    remove->setObjectName(QStringLiteral("RemoveButton"));
+    remove->setFixedSize(22, 22);
+    remove->setEnabled(beast.Definition.IsCustom);
+    if (!beast.Definition.IsCustom) {
+        auto* invisible = new QGraphicsOpacityEffect(remove);
+        invisible->setOpacity(0);
+        remove->setGraphicsEffect(invisible);
+    }
+    connect(remove, &QPushButton::clicked, this, [this, id] {
+        editor_.RemoveCustomBeast(id);
+        RefreshRows();
+    });
+
+    grid->addWidget(on, 0, 0, Qt::AlignVCenter);
+    grid->addWidget(previewHost, 0, 1, Qt::AlignCenter);
+    grid->addWidget(rank, 0, 2, Qt::AlignCenter);
+    grid->addWidget(name, 0, 3, Qt::AlignVCenter);
+    grid->addWidget(BuildTierColorButton(beast), 0, 4, Qt::AlignCenter);
+    grid->addWidget(moveButton(BeastText::Up, -1, "UpButton"), 0, 5);
+    grid->addWidget(moveButton(BeastText::Down, 1, "DownButton"), 0, 6);
+    grid->addWidget(remove, 0, 7, Qt::AlignCenter);
+    return row;
+}
+
+QWidget* BeastsConfigWindow::BuildTierColorButton(const BeastRank& beast) {
+    const TwThemePalette& theme = TwThemeManager::Current();
+    const BeastAppearanceOverride* entry = editor_.FindOverride(beast.Definition.Id);
+    const bool noColor = entry && entry->NoColor;
+    auto* box = new QPushButton;
+    box->setObjectName(QStringLiteral("TierColorButton"));
+    box->setFixedSize(30, 20);
+    if (noColor) {
+        box->setText(QStringLiteral("-"));
+        box->setToolTip(T(BeastText::NoColor));
+        box->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; color: %3; padding: 0px; }")
+                               .arg(ToStyleColor(theme.ControlBackground), ToStyleColor(theme.Border),
+                                    ToStyleColor(theme.Text)));
+    } else {
+        box->setToolTip(GetTierDisplayName(beast.Tier, editor_.LanguageStep()));
+        box->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; padding: 0px; }")
+                               .arg(BuildColorBrush(editor_.TierColor(beast.Tier)).name(), ToStyleColor(theme.Border)));
+    }
+    return box;
+}
+
+void BeastsConfigWindow::ResetClicked() {
+    dialogs_->Confirm(this, T(BeastText::AreYouSure), T(BeastText::Confirm), [this](bool confirmed) {
+        if (!confirmed) return;
+        editor_.Reset();
+        RefreshRows();
+    });
+}
+
+void BeastsConfigWindow::PickIconFor(const QString& beastId) {
+    dialogs_->PickIcon(this, playerDdsBytes_, [this, beastId](std::optional<int> icon) {
+        if (!icon) return;
+        editor_.SetAppearanceOverride(beastId, std::nullopt, *icon, std::nullopt);
+        RefreshRows();
+    });
+}
+
+void BeastsConfigWindow::done(int result) {
+    SaveCurrentBounds(this, WindowBoundsPath());
+    QDialog::done(result);
+}
+
+bool EditBeastSettings(QWidget* owner, std::vector<QString> otPaths, std::vector<std::uint8_t> playerDdsBytes,
+                       int languageStep) {
+    BeastsConfigWindow window(BeastSettingsStore::Load(), languageStep, std::move(otPaths), std::move(playerDdsBytes),
+                              owner);
+    window.exec();
+    if (!window.Result()) return false;
+    BeastSettingsStore::Save(*window.Result());
+    return true;
+}
+
+}  // namespace tw

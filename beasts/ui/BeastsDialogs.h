@@ -1,0 +1,36 @@
+// The questions the beasts window asks: confirmations and the icon picker.
+// Each answers through a callback on the UI thread, so the window never runs
+// a nested event loop; tests answer through a fake.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+namespace tw {
+
+class IBeastsDialogs {
+public:
+    virtual ~IBeastsDialogs() = default;
+    // True for OK, false for Cancel or any other close.
+    virtual void Confirm(QWidget* owner, const QString& message, const QString& title,
+                         std::function<void(bool)> done) = 0;
+    // The icon clicked in the "Pick icon" window, or nothing.
+    virtual void PickIcon(QWidget* owner, std::span<const std::uint8_t> atlasBytes,
+                          std::function<void(std::optional<int>)> done) = 0;
+};
+
+// The shared message box and the atlas picker, each window-modal over the owner.
+class BeastsDialogs final : public IBeastsDialogs {
+public:
+    void Confirm(QWidget* owner, const QString& message, const QString& title,
+                 std::function<void(bool)> done) override;
+    void PickIcon(QWidget* owner, std::span<const std::uint8_t> atlasBytes,
+                  std::function<void(std::optional<int>)> done) override;
+};
+
+}  // namespace tw

@@ -1,0 +1,1 @@
+tw_add_test_suite(test_beasts_ui beastsui twbeastsui twtestapp twtestdds)

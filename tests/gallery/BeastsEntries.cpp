@@ -1,0 +1,41 @@
+// The beasts editor: without an atlas, and over the synthetic atlas with a
+// custom beast, a switched-off row, a selected row and a pinned tier.
+#include "beasts/BeastSettingsStore.h"
+#include "beasts/ui/BeastsConfigWindow.h"
+#include "minimapicons/IconAtlas.h"
+#include "tests/gallery/Gallery.h"
+#include "tests/support/dds/DdsBuilder.h"
+
+namespace tw::gallery {
+namespace {
+
+std::unique_ptr<QWidget> Plain(int language) {
+    return std::make_unique<BeastsConfigWindow>(BeastSettingsStore::Default(), language, std::vector<QString>{},
+                                                std::vector<std::uint8_t>{});
+}
+
+std::unique_ptr<QWidget> WithAtlas(int language) {
+    BeastSettings settings = BeastSettingsStore::Default();
+    settings.CustomBeasts = std::vector<CustomBeastDefinition>{
+        {QStringLiteral("mine"), QStringLiteral("My Rhex"),
+         std::vector<QString>{QStringLiteral("metadata/monsters/rhex/rhexbeast.ot")}, true}};
+    auto window = std::make_unique<BeastsConfigWindow>(
+        settings, language, std::vector<QString>{},
+        testing::NumberedAtlasDds(16, IconAtlas::GetIconNumberForGridCell));
+    BeastsEditor& editor = window->Editor();
+    const std::vector<QString> ids = editor.RankedBeastIds();
+    editor.SetEnabled(ids[1], false);
+    editor.Select(ids[2]);
+    editor.SetAppearanceOverride(ids[3], BeastTier::Cyan, 77, std::nullopt);
+    editor.SetAppearanceOverride(ids[4], std::nullopt, std::nullopt, true);
+    // The custom beast moved up to be seen without scrolling.
+    for (int i = static_cast<int>(editor.RankedBeastIds().size()) - 1; i > 5; --i) editor.Move(i, -1);
+    window->RefreshRows();
+    return window;
+}
+
+TW_GALLERY_ENTRY("beasts-config", Plain);
+TW_GALLERY_ENTRY("beasts-config-atlas", WithAtlas);
+
+}  // namespace
+}  // namespace tw::gallery
