@@ -173,6 +173,11 @@ TEST(SelfUpdateE2E, AKillDuringASlowDownloadLeavesARunnableV1) {
     ::kill(child, SIGKILL);
     EXPECT_EQ(Install::Wait(child), 128 + SIGKILL);
     EXPECT_TRUE(ReadText(install.Executable()) == V1);
+    // At most the interrupted download's temporary file stays beside it.
+    for (const auto& entry : fs::directory_iterator(install.Folder())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "tarnwick" || (name.starts_with("tarnwick.") && name.ends_with(".tmp"))) << name;
+    }
 
     // Still a working build: current against a service that publishes it.
     LoopbackService current;
