@@ -73,7 +73,7 @@ void SelfUpdateInstall::SwapExecutable(const fs::path& downloaded, const fs::pat
     struct stat current {};
     mode_t mode = S_IRUSR | S_IWUSR | S_IXUSR;
     if (::stat(executable.c_str(), &current) == 0) mode = current.st_mode & 07777;
-    if (::chmod(downloaded.c_str(), WithExecuteBits(mode) & ~static_cast<mode_t>(S_ISUID | S_ISGID)) != 0)
+    if (::chmod(downloaded.c_str(), WithExecuteBits(mode)) != 0)
         ThrowErrno("set the mode of", downloaded, errno);
     Sync(downloaded, O_RDONLY);
     // One rename: the path holds the old or the new build at every moment.

@@ -87,7 +87,11 @@ public:
             if (!window_) return;
             shown = MessageBox::ShowAsync(window_, Q(text), Q(title), false);
         }
-        shown.waitForFinished();
+        try {
+            shown.waitForFinished();
+        } catch (...) {
+            // The box could not be shown (its window went): nothing to wait for.
+        }
     }
 
     SelfUpdateTexts Texts() const override {

@@ -386,6 +386,26 @@ TEST_F(StartWindowUpdate, MessagesAreAwaitedInTheLanguageShownAndTheExitComesAft
     EXPECT_TRUE(builtWith_.empty());
 }
 
+TEST_F(StartWindowUpdate, AfterTheWindowHasGoneTheCheckReachesNothingAndIsNotHeld) {
+    std::atomic<bool> windowGone{false}, returned{false};
+    auto window = std::make_unique<Window>(Background([&](ISelfUpdateHost& host, std::stop_token) {
+        while (!windowGone) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        host.SetUpdateLoadingText();
+        host.ShowMessage("Update failed!", host.Texts().ErrorTitle);
+        host.Exit(-1);
+        returned = true;
+        return SelfUpdateOutcome{};
+    }));
+    window->show();
+    QTest::qWait(20);
+    window.reset();
+    windowGone = true;
+    QTRY_VERIFY_WITH_TIMEOUT(returned, 5000);
+    QTest::qWait(20);
+    EXPECT_TRUE(exits_.empty());
+    EXPECT_TRUE(builtWith_.empty());
+}
+
 TEST_F(StartWindowUpdate, TheCloseButtonExitsAtOnceButWaitsForTheSwapAndRestart) {
     std::atomic<bool> release{false};
     Window window(Background([&](ISelfUpdateHost&, std::stop_token token) {
