@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <span>
 #include <stop_token>
@@ -99,6 +100,7 @@ private:
     Sha256Digest hash_{};
     std::int64_t offset_ = 0;
     std::int64_t entryOffsetPosition_ = -1;
+    std::int64_t recordLength_ = 0;
     std::vector<std::unique_ptr<GgpkDirectory>> directories_;
     std::vector<std::unique_ptr<GgpkFile>> files_;
 };
@@ -172,6 +174,16 @@ public:
                                       std::stop_token token = {});
     GgpkFile* AddOrReplaceFileAsync(std::string_view path, std::span<const std::uint8_t> content,
                                     std::stop_token token = {});
+    // Gives the file new content without ever writing its live record: the
+    // content goes into a record of the same name that nothing references any
+    // more and that fits (an earlier copy of this file, say), else into a new
+    // one appended with room for a quarter more, so that the next write of a
+    // similar size fits the copy this one leaves behind. The content is
+    // zero-filled to the record's size, and the switch of the file's entry is
+    // the one write that makes it live. Records are reused only with the whole
+    // tree loaded; FREE records are never touched.
+    void ReplaceFileBytesInSpareRecordAsync(GgpkFile* file, std::span<const std::uint8_t> content,
+                                            std::stop_token token = {});
 
     // Empty path: the root. Each segment matches a sub-directory of that name,
     // exact case first, else without regard to case. Null when absent.
@@ -221,6 +233,15 @@ private:
                                                    std::span<const DirectoryWriteEntry> entries,
                                                    std::vector<std::int64_t>& entryPositions,
                                                    std::int64_t recordOffset) const;
+    struct SpareRecord {
+        std::int64_t Offset = 0;
+        std::int64_t Length = 0;
+    };
+    void ReplaceInSpareLocked(GgpkFile& file, std::span<const std::uint8_t> content);
+    std::vector<SpareRecord> FindSpareRecords() const;
+    bool SpareRecordFits(const SpareRecord& spare, const GgpkFile& file, std::int64_t need) const;
+    template <typename Visit>
+    void ForEachLiveRecord(Visit&& visit) const;
     std::int64_t FileEnd() const;
     void WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes);
     void SyncData();
@@ -244,6 +265,9 @@ private:
     // Set when a write failed part-way; the in-memory tree may no longer match
     // what the file's live records point at, so further writes are refused.
     std::string failedWrite_;
+    // FILE records outside the tree, found on the first write that reuses
+    // one and kept up to date by such writes; each is checked again before use.
+    std::optional<std::vector<SpareRecord>> spares_;
 };
 
 }  // namespace VuVereZaz

@@ -251,6 +251,7 @@ struct TreeWalk {
     OffsetSet visited;
 
     struct DirectoryRecord {
+        std::uint32_t Length = 0;
         std::int32_t NameLength = 0;
         std::int32_t EntryCount = 0;
         Sha256Digest Hash{};
@@ -269,6 +270,7 @@ struct TreeWalk {
                                               std::to_string(record.Length) + ", below " +
                                               std::to_string(kDirectoryFixedLength) + ".");
         DirectoryRecord d;
+        d.Length = record.Length;
         ByteReader fixed(reader.ReadBytes(offset + 8, 40, "directory record"), "directory record");
         d.NameLength = fixed.ReadI32();
         d.EntryCount = fixed.ReadI32();
@@ -359,6 +361,7 @@ void GgpkArchive::ReadTree(bool bundlesOnly) {
         CheckPathLength(dir->path_, offset);
         dir->hash_ = d.Hash;
         dir->offset_ = offset;
+        dir->recordLength_ = std::int64_t(d.Length);
         dir->entryOffsetPosition_ = entryPosition;
         return dir;
     };

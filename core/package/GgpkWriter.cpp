@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <numeric>
@@ -272,6 +273,162 @@ void GgpkArchive::ReplaceLocked(GgpkFile& file, std::span<const std::uint8_t> co
     file.hash_ = hash;
 }
 
+void GgpkArchive::ReplaceFileBytesInSpareRecordAsync(GgpkFile* file,
+                                                    std::span<const std::uint8_t> content,
+                                                    std::stop_token token) {
+    if (file == nullptr) Throw(ErrorKind::ArgumentNull, "Value cannot be null.", "file");
+    if (&file->Archive() != this)
+        Throw(ErrorKind::Argument, "The file belongs to another GGPK archive.", "file");
+    CheckWritable("replacing files");
+    ThrowIfCancelled(token);
+    RunWrite([&] { ReplaceInSpareLocked(*file, content); });
+}
+
+namespace {
+
+// Reads exactly bytes.size() bytes at offset; false when the file is shorter.
+bool ReadExactly(int fd, std::int64_t offset, std::span<std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(offset + std::int64_t(done)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            Throw(ErrorKind::IO, "Could not read the GGPK file at 0x" + GgpkOffsetHex(offset) + ": " +
+                                     std::strerror(errno));
+        if (n == 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+std::uint32_t LoadU32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+}  // namespace
+
+// Calls visit(begin, end) for the header record and every record of the loaded tree.
+template <typename Visit>
+void GgpkArchive::ForEachLiveRecord(Visit&& visit) const {
+    std::array<std::uint8_t, 4> head{};
+    visit(std::int64_t(0), ReadExactly(fd_, 0, head) ? std::int64_t(LoadU32(head.data())) : 0);
+    std::vector<const GgpkDirectory*> pending{root_.get()};
+    while (!pending.empty()) {
+        const GgpkDirectory* d = pending.back();
+        pending.pop_back();
+        visit(d->offset_, d->offset_ + d->recordLength_);
+        for (const auto& f : d->files_) visit(f->offset_, f->dataOffset_ + std::int64_t(f->dataLength_));
+        for (const auto& sub : d->directories_) pending.push_back(sub.get());
+    }
+}
+
+// Walks the record headers in every stretch of the file that no live record
+// covers; such stretches hold records in a row, as appends leave them. A
+// stretch stops being walked at the first header that does not fit it.
+std::vector<GgpkArchive::SpareRecord> GgpkArchive::FindSpareRecords() const {
+    std::vector<std::pair<std::int64_t, std::int64_t>> live;
+    live.reserve(filesByPath_.size() + 1024);
+    ForEachLiveRecord([&](std::int64_t begin, std::int64_t end) { live.emplace_back(begin, end); });
+    std::sort(live.begin(), live.end());
+    const std::int64_t fileEnd = FileEnd();
+
+    std::vector<SpareRecord> spares;
+    auto walkGap = [&](std::int64_t position, std::int64_t end) {
+        std::array<std::uint8_t, 8> head{};
+        while (position + 8 <= end && ReadExactly(fd_, position, head)) {
+            const std::int64_t length = LoadU32(head.data());
+            if (length < 8 || position + length > end) return;
+            if (std::memcmp(head.data() + 4, "FILE", 4) == 0 && length >= kFileFixedLength)
+                spares.push_back({position, length});
+            position += length;
+        }
+    };
+    std::int64_t covered = 0;
+    for (const auto& [begin, end] : live) {
+        if (begin > covered) walkGap(covered, std::min(begin, fileEnd));
+        covered = std::max(covered, end);
+    }
+    if (covered < fileEnd) walkGap(covered, fileEnd);
+    return spares;
+}
+
+// A spare record may take the file's new content when it is not the file's
+// live record, its header still says FILE with the file's own name, it lies
+// inside the file and inside no live record, and its content room holds need.
+bool GgpkArchive::SpareRecordFits(const SpareRecord& spare, const GgpkFile& file, std::int64_t need) const {
+    const std::int64_t headerLength = file.dataOffset_ - file.offset_;
+    if (spare.Offset == file.offset_ || spare.Offset < 0 || spare.Length - headerLength < need) return false;
+    if (spare.Offset + spare.Length > FileEnd()) return false;
+    const std::string name = EncodeName(file.name_, file.rawName_);
+    std::vector<std::uint8_t> head(std::size_t(kFileFixedLength) + name.size());
+    if (std::int64_t(head.size()) != headerLength || !ReadExactly(fd_, spare.Offset, head)) return false;
+    if (LoadU32(head.data()) != std::uint64_t(spare.Length) || std::memcmp(head.data() + 4, "FILE", 4) != 0 ||
+        std::int64_t(LoadU32(head.data() + 8)) * std::int64_t(CharSize()) != std::int64_t(name.size()) ||
+        std::memcmp(head.data() + kFileFixedLength, name.data(), name.size()) != 0)
+        return false;
+    bool overlaps = false;
+    ForEachLiveRecord([&](std::int64_t begin, std::int64_t end) {
+        if (begin < spare.Offset + spare.Length && spare.Offset < std::max(end, begin + 1)) overlaps = true;
+    });
+    return !overlaps;
+}
+
+void GgpkArchive::ReplaceInSpareLocked(GgpkFile& file, std::span<const std::uint8_t> content) {
+    if (content.size() > std::size_t(INT32_MAX)) ThrowOverflow();
+    if (file.entryOffsetPosition_ < 0)
+        Throw(ErrorKind::InvalidOperation,
+              "GGPK file " + file.path_ + " has no directory entry to point at new content.");
+    const std::string name = EncodeName(file.name_, file.rawName_);
+    const std::int64_t headerLength = kFileFixedLength + std::int64_t(name.size());
+    if (file.dataOffset_ - file.offset_ != headerLength)
+        Throw(ErrorKind::InvalidData, "GGPK file " + file.path_ + " has a record header of an unexpected length.");
+    const auto need = std::int64_t(content.size());
+
+    // Without the whole tree, records of the unloaded part look unreferenced.
+    if (!bundlesOnly_ && !spares_) spares_ = FindSpareRecords();
+    std::optional<std::size_t> chosen;
+    if (!bundlesOnly_) {
+        for (std::size_t i = 0; i < spares_->size(); ++i) {
+            const SpareRecord& s = (*spares_)[i];
+            if (chosen && s.Length >= (*spares_)[*chosen].Length) continue;
+            if (SpareRecordFits(s, file, need)) chosen = i;
+        }
+    }
+    std::int64_t offset = 0;
+    std::int64_t room = 0;
+    if (chosen) {
+        offset = (*spares_)[*chosen].Offset;
+        room = (*spares_)[*chosen].Length - headerLength;
+        spares_->erase(spares_->begin() + std::ptrdiff_t(*chosen));
+    } else {
+        offset = FileEnd();
+        room = std::min<std::int64_t>(need + need / 4, std::int64_t(INT32_MAX) - headerLength);
+        CheckedRecordLength(kFileFixedLength, name.size(), std::size_t(need));
+    }
+    std::vector<std::uint8_t> body(std::size_t(room), 0);
+    std::copy(content.begin(), content.end(), body.begin());
+    const Sha256Digest hash = Sha256(body);
+
+    // The record is complete on disk before the entry is switched to it.
+    const auto header = FileRecordHeader(headerLength + room, name, CharSize(), hash);
+    WriteAt(offset, header);
+    WriteAt(offset + headerLength, body);
+    SyncData();
+    ByteWriter entry;
+    entry.WriteI64(offset);
+    WriteAt(file.entryOffsetPosition_, entry.Bytes());
+    SyncData();
+
+    const SpareRecord previous{file.offset_, file.dataOffset_ + file.dataLength_ - file.offset_};
+    std::unique_lock lock(treeMutex_);
+    file.offset_ = offset;
+    file.dataOffset_ = offset + headerLength;
+    file.dataLength_ = std::int32_t(room);
+    file.hash_ = hash;
+    if (spares_) spares_->push_back(previous);
+}
+
 GgpkFile* GgpkArchive::AddFileToDirectoryAsync(std::string_view directoryPath,
                                                std::string_view fileName,
                                                std::span<const std::uint8_t> content,
@@ -400,6 +557,7 @@ GgpkFile* GgpkArchive::AddLocked(GgpkDirectory& directory, std::string_view file
         Sha256Digest Hash;
         std::int64_t Offset;
         std::vector<std::int64_t> EntryPositions;
+        std::int64_t Length = 0;
     };
     std::vector<PlannedDirectory> plan;
     std::vector<std::uint8_t> records;
@@ -427,6 +585,7 @@ GgpkFile* GgpkArchive::AddLocked(GgpkDirectory& directory, std::string_view file
         const auto bytes = BuildDirectoryRecord(*d, p.Hash, p.Entries, p.EntryPositions, position);
         records.insert(records.end(), bytes.begin(), bytes.end());
         position += std::int64_t(bytes.size());
+        p.Length = std::int64_t(bytes.size());
         plan.push_back(std::move(p));
     }
 
@@ -446,6 +605,7 @@ GgpkFile* GgpkArchive::AddLocked(GgpkDirectory& directory, std::string_view file
     IndexFile(added);
     for (auto& p : plan) {
         p.Directory->offset_ = p.Offset;
+        p.Directory->recordLength_ = p.Length;
         p.Directory->hash_ = p.Hash;
         for (std::size_t i = 0; i < p.Entries.size(); ++i)
             std::visit([&](auto* node) { node->entryOffsetPosition_ = p.EntryPositions[i]; },

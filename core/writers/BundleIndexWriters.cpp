@@ -108,12 +108,11 @@ void WriteIndex(BundleIndex& index, const IndexTarget& target, WriteStageClock& 
     ThrowIfCancelled(token);
     if (target.archive != nullptr) {
         // Never in place: an index torn by a crash would leave the game
-        // unable to start. A record of another length is appended, and only
-        // the switch of its directory entry makes it the index. Readers
-        // ignore bytes after a container's chunks.
-        if (std::int64_t(container.size()) == std::int64_t(target.packageFile->DataLength()))
-            container.push_back(0);
-        target.archive->ReplaceFileBytesAsync(target.packageFile, container, false, token);
+        // unable to start. It goes into another record (an earlier copy that
+        // nothing references, else a new one), and only the switch of its
+        // directory entry makes it the index. Readers ignore the zeros after
+        // a container's chunks.
+        target.archive->ReplaceFileBytesInSpareRecordAsync(target.packageFile, container, token);
     } else {
         WriteFileAtomically(target.looseFile, container);
     }

@@ -272,8 +272,12 @@ void CustomBundleStore::Save(BundleRecord& bundle) {
                                                   WriteCompressionParallelism(), currentPrevious_.get());
     if (archive_ != nullptr) {
         GgpkFile* existing = archive_->TryGetFile(std::string(kBundleFolderPrefix) + bundle.Path);
-        if (existing != nullptr)
+        // Nothing the index on disk lists lies in this bundle, so its record
+        // may be rewritten in place; one too small gives way to a spare one.
+        if (existing != nullptr && std::int64_t(container.size()) <= std::int64_t(existing->DataLength()))
             archive_->ReplaceFileBytesAsync(existing, container, true, token_);
+        else if (existing != nullptr)
+            archive_->ReplaceFileBytesInSpareRecordAsync(existing, container, token_);
         else
             archive_->AddFileToDirectoryAsync("Bundles2", bundle.Path, container, token_);
     } else {

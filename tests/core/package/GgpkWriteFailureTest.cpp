@@ -8,6 +8,7 @@
 #include "core/base/TwError.h"
 #include "tests/support/Files.h"
 #include "tests/support/GgpkBuilder.h"
+#include "tests/support/GgpkRecordWalk.h"
 
 using namespace VuVereZaz;
 using twtest::Bytes;
@@ -30,7 +31,22 @@ struct Operation {
     const char* what;
     std::function<void(GgpkArchive&)> write;
     GgpkFileMap changes;  // path -> new content
+    // Run and completed on the sample before the write under test.
+    std::function<void(GgpkArchive&)> prepare = {};
 };
+
+std::vector<std::uint8_t> ZeroFilled(const std::string& text, std::size_t size) {
+    auto bytes = Bytes(text);
+    bytes.resize(size, 0);
+    return bytes;
+}
+
+void WritePrepared(const Operation& op, const std::filesystem::path& path) {
+    Sample().WriteTo(path);
+    if (!op.prepare) return;
+    auto archive = GgpkArchive::Open(path.string(), true, false);
+    op.prepare(*archive);
+}
 
 const std::vector<Operation>& Operations() {
     static const std::vector<Operation> ops = {
@@ -49,6 +65,13 @@ const std::vector<Operation>& Operations() {
         {"add to Bundles2",
          [](GgpkArchive& a) { a.AddFileToDirectoryAsync("Bundles2", "VuVereZaz_0.bundle.bin", Bytes("bundle")); },
          {{"Bundles2/VuVereZaz_0.bundle.bin", Bytes("bundle")}}},
+        {"replace into a new spare record",
+         [](GgpkArchive& a) { a.ReplaceFileBytesInSpareRecordAsync(a.TryGetFile("Bundles2/_.index.bin"), Bytes("a longer index")); },
+         {{"Bundles2/_.index.bin", ZeroFilled("a longer index", 17)}}},
+        {"replace into an earlier copy",
+         [](GgpkArchive& a) { a.ReplaceFileBytesInSpareRecordAsync(a.TryGetFile("Bundles2/_.index.bin"), Bytes("short")); },
+         {{"Bundles2/_.index.bin", ZeroFilled("short", 10)}},
+         [](GgpkArchive& a) { a.ReplaceFileBytesAsync(a.TryGetFile("Bundles2/_.index.bin"), Bytes("an index grown longer"), false); }},
     };
     return ops;
 }
@@ -56,7 +79,12 @@ const std::vector<Operation>& Operations() {
 TEST(GgpkWriteFailure, EveryFailedStepLeavesOldOrNewContent) {
     for (const auto& op : Operations()) {
         SCOPED_TRACE(op.what);
-        const GgpkFileMap before = Sample().Files();
+        GgpkFileMap before;
+        {
+            twtest::TempDir dir;
+            WritePrepared(op, dir / "Content.ggpk");
+            before = twtest::ReadGgpkFiles(dir / "Content.ggpk");
+        }
         GgpkFileMap after = before;
         for (const auto& [path, bytes] : op.changes) after[path] = bytes;
 
@@ -65,7 +93,7 @@ TEST(GgpkWriteFailure, EveryFailedStepLeavesOldOrNewContent) {
             SCOPED_TRACE("failing write " + std::to_string(failAt));
             twtest::TempDir dir;
             const auto path = dir / "Content.ggpk";
-            Sample().WriteTo(path);
+            WritePrepared(op, path);
             {
                 auto archive = GgpkArchive::Open(path.string(), true, false);
                 archive->SetWriteHookForTesting([failAt](std::size_t index) {
@@ -93,6 +121,7 @@ TEST(GgpkWriteFailure, EveryFailedStepLeavesOldOrNewContent) {
                 }
             }
             const GgpkFileMap found = twtest::ReadGgpkFiles(path);
+            EXPECT_EQ(twtest::LiveRecordsOverlap(path, !completed), "");
             if (completed) {
                 EXPECT_EQ(found, after);
                 break;

@@ -2,6 +2,9 @@
 // old content and the index model as it was; the next run then succeeds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "core/base/AtomicFile.h"
 #include "core/index/BundleIndex.h"
 #include "core/base/CoreLog.h"
@@ -165,20 +168,24 @@ INSTANTIATE_TEST_SUITE_P(BothForms, BundleWriterSafetyTest,
 TEST(BundleWriterSafety, ThePackagesIndexIsNeverRewrittenInPlace) {
     ArchiveContents expected;
     BundleWriteFixture f(ArchiveForm::Package, GameArchive(expected));
+    std::vector<std::int64_t> earlierOffsets;
     for (int run = 0; run < 3; ++run) {
         const GgpkFile* before = f.Archive()->TryGetFile("Bundles2/_.index.bin");
         const auto offset = before->DataOffset();
-        const auto length = before->DataLength();
+        earlierOffsets.push_back(offset);
+        const auto packageSize = std::filesystem::file_size(f.ArchivePath());
         const auto oldBytes = f.Archive()->ReadFileBytesAsync(*before);
         f.Replace({{"art/b.dds", Bytes("run " + std::to_string(run))}});
         const GgpkFile* after = f.Archive()->TryGetFile("Bundles2/_.index.bin");
         EXPECT_NE(after->DataOffset(), offset) << run;
         const auto raw = twtest::ReadFile(f.ArchivePath());
         EXPECT_TRUE(std::equal(oldBytes.begin(), oldBytes.end(), raw.begin() + offset)) << run;
-        // The third run lists no new bundle, so its index has the old length
-        // and goes to a new record one zero byte longer.
+        // The third run lists no new bundle: its index fits the copy that the
+        // second run left behind, and the package does not grow.
         if (run == 2) {
-            EXPECT_EQ(after->DataLength(), length + 1);
+            EXPECT_EQ(std::filesystem::file_size(f.ArchivePath()), packageSize);
+            EXPECT_NE(std::find(earlierOffsets.begin(), earlierOffsets.end(), after->DataOffset()),
+                      earlierOffsets.end());
         }
     }
     expected["art/b.dds"] = Bytes("run 2");

@@ -1,0 +1,123 @@
+// Which records a write may reuse for new content, and that the package stays
+// a row of whole records whose live ones never overlap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "core/package/GgpkArchive.h"
+#include "tests/support/Files.h"
+#include "tests/support/GgpkBuilder.h"
+#include "tests/support/GgpkRecordWalk.h"
+
+using namespace VuVereZaz;
+using twtest::Bytes;
+using twtest::GgpkBuilder;
+
+namespace {
+
+constexpr const char* kIndex = "Bundles2/_.index.bin";
+
+GgpkBuilder Sample() {
+    GgpkBuilder b;
+    b.AddFile(kIndex, "0123456789")
+        .AddFile("Bundles2/other.bin", "other file")
+        .AddFreeRecord(256)
+        .AddFile("Art/a.dds", "texture a");
+    return b;
+}
+
+std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t value) { return std::vector<std::uint8_t>(size, value); }
+
+TEST(GgpkSpareRecord, OnlyAnUnreferencedRecordOfTheSameNameThatFitsIsReused) {
+    struct Case {
+        const char* what;
+        // Leaves records behind, through an archive with the whole tree.
+        std::function<void(GgpkArchive&)> setup;
+        std::size_t newLength;
+        bool bundlesOnly;
+        bool reused;
+    };
+    const auto growIndex = [](GgpkArchive& a) {
+        a.ReplaceFileBytesAsync(a.TryGetFile(kIndex), Filled(40, 'i'), false);  // leaves its 10-byte copy
+    };
+    const auto growOther = [](GgpkArchive& a) {
+        a.ReplaceFileBytesAsync(a.TryGetFile("Bundles2/other.bin"), Filled(300, 'o'), false);
+    };
+    const std::vector<Case> cases = {
+        {"an earlier copy that fits", growIndex, 10, false, true},
+        {"an earlier copy one byte too small", growIndex, 11, false, false},
+        {"a large dead record of another name", growOther, 5, false, false},
+        {"only FREE space, larger than needed", nullptr, 5, false, false},
+        {"an earlier copy, but only Bundles2 loaded", growIndex, 5, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        twtest::TempDir dir;
+        const auto path = dir / "Content.ggpk";
+        Sample().WriteTo(path);
+        if (c.setup) c.setup(*GgpkArchive::Open(path.string(), true, false));
+        const auto before = twtest::ReadFile(path);
+        const auto walkedBefore = twtest::WalkGgpkRecords(path);
+
+        const auto content = Filled(c.newLength, 'n');
+        {
+            auto archive = GgpkArchive::Open(path.string(), true, c.bundlesOnly);
+            archive->ReplaceFileBytesInSpareRecordAsync(archive->TryGetFile(kIndex), content);
+        }
+        const auto after = twtest::ReadFile(path);
+        EXPECT_EQ(after.size() == before.size(), c.reused);
+        if (!c.reused) {
+            // Appended with room for a quarter more; nothing before the old end changed but the entry.
+            EXPECT_EQ(after.size(), before.size() + 44 + 2 * 12 + c.newLength + c.newLength / 4);
+        }
+        // FREE records keep every byte.
+        for (const auto& r : walkedBefore) {
+            if (r.Tag != "FREE") continue;
+            EXPECT_TRUE(std::equal(before.begin() + r.Offset, before.begin() + r.Offset + r.Length,
+                                   after.begin() + r.Offset));
+        }
+        auto files = twtest::ReadGgpkFiles(path);
+        auto& index = files[kIndex];
+        ASSERT_GE(index.size(), content.size());
+        EXPECT_TRUE(std::equal(content.begin(), content.end(), index.begin()));
+        EXPECT_TRUE(std::all_of(index.begin() + std::ptrdiff_t(content.size()), index.end(),
+                                [](std::uint8_t b) { return b == 0; }));
+        EXPECT_EQ(files["Bundles2/other.bin"].size() == 10 ? Bytes("other file") : Filled(300, 'o'),
+                  files["Bundles2/other.bin"]);
+        EXPECT_EQ(files["Art/a.dds"], Bytes("texture a"));
+        EXPECT_EQ(twtest::LiveRecordsOverlap(path), "");
+    }
+}
+
+// Repeated writes of varying sizes settle into a few copies: the live one
+// is never written, and every round leaves whole, separate records.
+TEST(GgpkSpareRecord, RepeatedWritesAlternateBetweenCopiesWithoutOverlap) {
+    twtest::TempDir dir;
+    const auto path = dir / "Content.ggpk";
+    Sample().WriteTo(path);
+    std::uintmax_t sizeAfterFirst = 0;
+    auto archive = GgpkArchive::Open(path.string(), true, false);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        if (round % 5 == 4) archive = GgpkArchive::Open((archive.reset(), path.string()), true, false);
+        GgpkFile* index = archive->TryGetFile(kIndex);
+        const auto liveOffset = index->Offset();
+        const auto liveBytes = archive->ReadFileBytesAsync(*index);
+        const auto content = Filled(1000 + std::size_t((round * 37) % 150), std::uint8_t('a' + round % 26));
+        archive->ReplaceFileBytesInSpareRecordAsync(index, content);
+        EXPECT_NE(index->Offset(), liveOffset);
+        const auto raw = twtest::ReadFile(path);
+        const std::int64_t dataOffset = liveOffset + (index->DataOffset() - index->Offset());
+        EXPECT_TRUE(std::equal(liveBytes.begin(), liveBytes.end(), raw.begin() + dataOffset)) << "live copy written";
+        EXPECT_EQ(twtest::LiveRecordsOverlap(path), "");
+        const auto readBack = archive->ReadFileBytesAsync(*index);
+        EXPECT_TRUE(std::equal(content.begin(), content.end(), readBack.begin()));
+        if (round == 0) sizeAfterFirst = std::filesystem::file_size(path);
+    }
+    // At most one more copy of a bit more than the largest content.
+    EXPECT_LE(std::filesystem::file_size(path), sizeAfterFirst + 44 + 2 * 12 + 1150 + 1150 / 4);
+}
+
+}  // namespace
