@@ -312,7 +312,8 @@ TEST(RestoreIndexSourcesSettings, PatchServerMembersRoundTripAndBadOnesAreNamed)
         {R"({"PatchServerPoe1GlobalHost":"a\u0001"})", "PatchServerPoe1GlobalHost"},
         {R"({"PatchServerPoe1GlobalHost":5})", "PatchServerPoe1GlobalHost"},
     };
-    for (const auto& [json, member] : bad) {
+    for (const auto& [jsonText, member] : bad) {
+        const std::string& json = jsonText;  // clang cannot capture a structured binding
         const auto failure = twtest::FailureOf([&] { tw::ServiceSettings::Parse(json, "/data/service.json"); });
         EXPECT_EQ(failure.Kind(), VuVereZaz::ErrorKind::InvalidData) << json;
         EXPECT_NE(failure.Message().find(member), std::string::npos) << failure.Message();
