@@ -26,6 +26,8 @@
 #include "engine/ui/IgnoreListWindow.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "service/SelfUpdateInstall.h"
+#include "service/StartWindowClient.h"
+#include "service/ui/OpenUrl.h"
 #include "service/ui/StartWindow.h"
 #include "skills/ui/SkillsPoE1.h"
 #include "skills/ui/SkillsPoE2.h"
@@ -74,6 +76,15 @@ void RegisterWindows() {
         tw::ConfigureThemeSelector(root, std::move(afterThemeApplied));
     };
     services.Prewarm = tw::PayloadGatewayPrewarm::StartWindowDependencies();
+    services.OpenUrl = [](std::string_view link) { return tw::OpenURL(link); };
+    services.LinkAddresses = []() -> std::pair<std::string, std::string> {
+        try {
+            const auto& settings = tw::StartWindowClient::Client()->Settings();
+            return {settings.CommunityInviteUrl, settings.WebsiteUrl};
+        } catch (...) {
+            return {};  // no settings: the links open nothing
+        }
+    };
     tw::WindowFactories::SetMainWindowFactory(
         [](std::optional<int> languageStep) -> QWidget* {
             if (languageStep) return new tw::ui::MainWindow(*languageStep);

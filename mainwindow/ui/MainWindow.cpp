@@ -934,7 +934,10 @@ void MainWindow::BuildFooter(QWidget* parent) {
     row->addSpacing(20);
     row->addWidget(community, 0, Qt::AlignVCenter);
 
+    connect(community, &QPushButton::clicked, this, &MainWindow::Discord);
     auto* web = Button(footer, nullptr, {});
+    if (services_.LinkAddresses) web->setToolTip(QString::fromStdString(services_.LinkAddresses().second));
+    connect(web, &QPushButton::clicked, this, &MainWindow::Forum);
     web->setFixedSize(25, 25);
     Background(web, K::ControlBackground);
     ResourceBinding::SetStyle(web, QStringLiteral("border"), QStringLiteral("0px"));
@@ -1014,6 +1017,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     StartWindow::ReleaseMainWindowReference(this);
     if (auto* app = App::Current()) app->Shutdown(0);
+}
+
+void MainWindow::Discord() { OpenLink(true); }
+void MainWindow::Forum() { OpenLink(false); }
+
+void MainWindow::OpenLink(bool community) {
+    if (!services_.LinkAddresses || !services_.OpenUrl) return;
+    const auto addresses = services_.LinkAddresses();
+    const std::string& link = community ? addresses.first : addresses.second;
+    if (!link.empty()) services_.OpenUrl(link);
 }
 
 void MainWindow::Language_Click() {

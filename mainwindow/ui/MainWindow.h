@@ -81,6 +81,10 @@ public:
     void OpenCommandLineArchive();
     IEngineSeam* Engine() const { return engine_.get(); }
 
+    // The footer's links: the community invite and the web site.
+    void Discord();
+    void Forum();
+
     // The next of the five languages, and every text again.
     void Language_Click();
     // How a press on an empty spot moves the window; tests replace it.
@@ -208,6 +212,7 @@ private:
     std::function<void()> startMove_;
     std::shared_ptr<IEngineSeam> engine_;
     bool loaded_ = false;
+    void OpenLink(bool community);
     void OpenPlatform(int index, const QString& caption, const QString& platform);
 };
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "mainwindow/EngineSeam.h"
@@ -22,6 +24,10 @@ struct MainWindowServices {
     PayloadGatewayPrewarm::Dependencies Prewarm;
     // The engine over this window; none leaves the archive buttons inert.
     std::function<std::shared_ptr<IEngineSeam>(QWidget& window)> EngineFactory;
+    // The footer's two addresses (community invite, web site) and how a
+    // link opens; an empty address opens nothing.
+    std::function<std::pair<std::string, std::string>()> LinkAddresses;
+    std::function<bool(std::string_view link)> OpenUrl;
     // The process's arguments, program first (QCoreApplication's by default).
     std::function<std::vector<std::string>()> Arguments;
 

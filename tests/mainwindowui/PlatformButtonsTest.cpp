@@ -153,3 +153,41 @@ TEST(MainWindowLifecycle, CloseShutsTheEngineDownThenDisposesUnlessARunIsGoing) 
 }
 
 }  // namespace
+
+namespace {
+
+QPushButton* FooterButtonWithTip(MainWindow& window, const QString& tip) {
+    for (auto* button : window.footer->findChildren<QPushButton*>())
+        if (button->objectName().isEmpty() && button->toolTip() == tip) return button;
+    return nullptr;
+}
+
+TEST(FooterLinks, EachOpensItsAddressOnceAndAnEmptyOneNothing) {
+    struct Case {
+        std::string community;
+        std::string website;
+        std::vector<std::string> opened;
+    };
+    for (const Case& c : {Case{"https://chat.example/invite", "https://tool.example/", {"https://chat.example/invite",
+                                                                                         "https://tool.example/"}},
+                          Case{"", "https://tool.example/", {"https://tool.example/"}}, Case{"", "", {}}}) {
+        tw::test::Shell();
+        std::vector<std::string> opened;
+        auto services = MainWindowServices::StandIns();
+        services.LinkAddresses = [&] { return std::pair{c.community, c.website}; };
+        services.OpenUrl = [&](std::string_view link) {
+            opened.emplace_back(link);
+            return true;
+        };
+        MainWindow window(0, services);
+        QPushButton* community = FooterButtonWithTip(window, "Discord");
+        QPushButton* web = FooterButtonWithTip(window, QString::fromStdString(c.website));
+        ASSERT_NE(community, nullptr);
+        ASSERT_NE(web, nullptr) << "the web button's tool tip is its address";
+        community->click();
+        web->click();
+        EXPECT_EQ(opened, c.opened);
+    }
+}
+
+}  // namespace
