@@ -79,7 +79,7 @@ MinimapIconsEditor::MinimapIconsEditor(const MinimapIconSettings& settings, std:
     if (settings.CustomMarkerGroupExpanded) {
         for (const auto& [name, expanded] : *settings.CustomMarkerGroupExpanded) {
             auto at = std::find_if(groupExpanded_.begin(), groupExpanded_.end(),
-                                   [&](const auto& entry) { return EqualsOrdinalIgnoreCase(entry.first, name); });
+                                   [&name = name](const auto& entry) { return EqualsOrdinalIgnoreCase(entry.first, name); });
             if (at == groupExpanded_.end()) {
                 groupExpanded_.emplace_back(name, expanded);
             } else {

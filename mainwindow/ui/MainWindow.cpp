@@ -298,7 +298,7 @@ void MainWindow::BuildOptionModel() {
         for (auto [button, state] : {std::pair{buttons.NoActionButton, SkillState::NoAction},
                                      std::pair{buttons.DisableButton, SkillState::Disable},
                                      std::pair{buttons.ProtectButton, SkillState::Protect}})
-            connect(button, &QRadioButton::toggled, this, [this, key, state](bool on) {
+            connect(button, &QRadioButton::toggled, this, [this, key, state = state](bool on) {
                 if (on && !mirroring_) model_->SetSkillState(key, state);
             });
     }
