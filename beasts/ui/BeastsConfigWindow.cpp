@@ -276,15 +276,34 @@ QWidget* BeastsConfigWindow::BuildTierColorButton(const BeastRank& beast) {
     if (noColor) {
         box->setText(QStringLiteral("-"));
         box->setToolTip(T(BeastText::NoColor));
-        box->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; color: %3; padding: 0px; }")
-                               .arg(ToStyleColor(theme.ControlBackground), ToStyleColor(theme.Border),
-                                    ToStyleColor(theme.Text)));
+        box->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border: 1px solid %2; color: %3; padding: 0px; font-size: 12px; }")
+                .arg(ToStyleColor(theme.ControlBackground), ToStyleColor(theme.Border), ToStyleColor(theme.MutedText)));
     } else {
         box->setToolTip(GetTierDisplayName(beast.Tier, editor_.LanguageStep()));
         box->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; padding: 0px; }")
                                .arg(BuildColorBrush(editor_.TierColor(beast.Tier)).name(), ToStyleColor(theme.Border)));
     }
+    const QString id = beast.Definition.Id;
+    const std::optional<BeastTier> selected = noColor ? std::nullopt : std::optional<BeastTier>(beast.Tier);
+    connect(box, &QPushButton::clicked, this, [this, id, selected] { PickTierFor(id, selected); });
     return box;
+}
+
+void BeastsConfigWindow::PickTierFor(const QString& beastId, std::optional<BeastTier> selectedTier) {
+    std::array<BeastRgbColor, kBeastTierCount> colors{};
+    for (int i = 0; i < kBeastTierCount; ++i) colors[static_cast<std::size_t>(i)] = editor_.TierColor(static_cast<BeastTier>(i));
+    const int language = editor_.LanguageStep();
+    auto* picker = new BeastTierPickerWindow(BeastsEditor::VisibleTiers(), colors, selectedTier, T(BeastText::PickColor),
+                                             T(BeastText::ChooseBeastColor), T(BeastText::NoColor),
+                                             [language](BeastTier tier) { return GetTierDisplayName(tier, language); },
+                                             this);
+    dialogs_->PickTier(this, picker, [this, beastId](std::optional<BeastTierPickResult> result) {
+        if (!result) return;
+        editor_.SetAppearanceOverride(beastId, result->Tier, std::nullopt, result->NoColor);
+        editor_.Select(beastId);
+        RefreshRows();
+    });
 }
 
 void BeastsConfigWindow::ResetClicked() {

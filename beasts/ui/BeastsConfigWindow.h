@@ -54,6 +54,7 @@ private:
     QString T(BeastText text) const { return BeastsText(text, editor_.LanguageStep()); }
     void ResetClicked();
     void PickIconFor(const QString& beastId);
+    void PickTierFor(const QString& beastId, std::optional<BeastTier> selectedTier);
 
     BeastsEditor editor_;
     std::vector<QString> otPaths_;
