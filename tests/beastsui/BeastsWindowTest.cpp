@@ -2,6 +2,7 @@
 #include "beasts/ui/BeastsConfigWindow.h"
 #include "minimapicons/IconAtlas.h"
 #include "minimapicons/ui/IconPreview.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "tests/support/dds/DdsBuilder.h"
 
@@ -12,6 +13,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -58,10 +60,15 @@ public:
 
 class BeastsWindowUi : public ::testing::Test {
 protected:
+    // Each test gets a data folder of its own: the suites run in parallel.
     void SetUp() override {
         test::TestApp();
-        std::filesystem::remove_all(BeastsConfigWindow::WindowBoundsPath().parent_path());
+        ASSERT_TRUE(home_.isValid());
+        env_.Set("XDG_CONFIG_HOME", home_.path().toStdString());
     }
+
+    QTemporaryDir home_;
+    twtest::ScopedEnv env_;
 
     std::unique_ptr<BeastsConfigWindow> Make(const BeastSettings& settings, std::vector<std::uint8_t> atlas = {}) {
         auto window = std::make_unique<BeastsConfigWindow>(settings, 0, std::vector<QString>{}, std::move(atlas),
@@ -325,6 +332,9 @@ TEST(BeastOverrides, ColorBrushAndTheNoColorBox) {
         EXPECT_EQ(BeastsConfigWindow::BuildColorBrush({c.In, c.In, c.In}).red(), c.Out) << c.In;
     }
     test::TestApp();
+    QTemporaryDir home;
+    twtest::ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", home.path().toStdString());
     BeastSettings settings = BeastSettingsStore::Default();
     const QString first = BeastSettingsStore::NormalizeRankedBeastIds(settings).front();
     settings.AppearanceOverrides = std::vector<BeastAppearanceOverride>{{first, std::nullopt, std::nullopt, true}};

@@ -1,5 +1,7 @@
 // The beasts editor: without an atlas, and over the synthetic atlas with a
 // custom beast, a switched-off row, a selected row and a pinned tier.
+#include <QLineEdit>
+
 #include "beasts/BeastSettingsStore.h"
 #include "beasts/ui/BeastTierPickerWindow.h"
 #include "beasts/ui/BeastsConfigWindow.h"
@@ -50,7 +52,18 @@ std::unique_ptr<QWidget> Picker(int language, std::optional<BeastTier> selected)
 std::unique_ptr<QWidget> PickerCyan(int language) { return Picker(language, BeastTier::Cyan); }
 std::unique_ptr<QWidget> PickerNone(int language) { return Picker(language, std::nullopt); }
 
+// The path search with its results shown.
+std::unique_ptr<QWidget> Search(int language) {
+    std::vector<QString> paths;
+    for (int i = 0; i < 40; ++i) paths.push_back(QStringLiteral("metadata/monsters/beasts/rhex/rhexbeast%1.ot").arg(i));
+    auto window = std::make_unique<BeastsConfigWindow>(BeastSettingsStore::Default(), language, paths,
+                                                       std::vector<std::uint8_t>{});
+    if (auto* box = window->findChild<QLineEdit*>(QStringLiteral("_customPathText"))) box->setText(QStringLiteral("beasts rhex"));
+    return window;
+}
+
 TW_GALLERY_ENTRY("beasts-config", Plain);
+TW_GALLERY_ENTRY("beasts-config-search", Search);
 TW_GALLERY_ENTRY("beasts-tier-picker", PickerCyan);
 TW_GALLERY_ENTRY("beasts-tier-picker-none", PickerNone);
 TW_GALLERY_ENTRY("beasts-config-atlas", WithAtlas);
