@@ -5,6 +5,7 @@
 #include "common/texts/LanguageStep.h"
 
 #include <QRegularExpression>
+#include <QStringMatcher>
 
 #include <algorithm>
 
@@ -202,10 +203,13 @@ std::vector<QString> BeastsEditor::SearchPaths(const QString& input) {
         otPathsUpper_.reserve(otPaths_.size());
         for (const QString& path : otPaths_) otPathsUpper_.push_back(UpperUnits(path));
     }
+    // One matcher per term: its skip table is built once per keystroke, not once per path.
+    std::vector<QStringMatcher> matchers;
+    for (const QString& term : terms) matchers.emplace_back(term, Qt::CaseSensitive);
     for (std::size_t i = 0; i < otPaths_.size(); ++i) {
         const QString& upper = otPathsUpper_[i];
-        const bool all = std::all_of(terms.begin(), terms.end(),
-                                     [&](const QString& term) { return upper.contains(term, Qt::CaseSensitive); });
+        const bool all = std::all_of(matchers.begin(), matchers.end(),
+                                     [&](const QStringMatcher& term) { return term.indexIn(upper) >= 0; });
         if (!all) continue;
         results.push_back(otPaths_[i]);
         if (static_cast<int>(results.size()) >= MaxSearchResults) break;
