@@ -4,6 +4,9 @@
 #include "common/strings/OrdinalIgnoreCase.h"
 #include "common/texts/LanguageStep.h"
 
+#include <QRegularExpression>
+#include <QStringMatcher>
+
 #include <algorithm>
 
 namespace tw {
@@ -14,6 +17,12 @@ bool Same(const QString& a, const QString& b) { return EqualsOrdinalIgnoreCase(a
 
 BeastTier TierAt(int index) { return static_cast<BeastTier>(index); }
 
+QString UpperUnits(const QString& text) {
+    QString upper(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) upper[i] = QChar(UpperUnit(text[i].unicode()));
+    return upper;
+}
+
 }  // namespace
 
 const std::vector<BeastTier>& BeastsEditor::VisibleTiers() {
@@ -23,8 +32,8 @@ const std::vector<BeastTier>& BeastsEditor::VisibleTiers() {
     return tiers;
 }
 
-BeastsEditor::BeastsEditor(const BeastSettings& settings, int languageStep)
-    : languageStep_(LanguageStep::Clamp(languageStep)) {
+BeastsEditor::BeastsEditor(const BeastSettings& settings, int languageStep, std::vector<QString> otPaths)
+    : otPaths_(std::move(otPaths)), languageStep_(LanguageStep::Clamp(languageStep)) {
     ApplySettings(settings);
 }
 
@@ -178,6 +187,56 @@ void BeastsEditor::SetAppearanceOverride(const QString& beastId, std::optional<B
     } else if (at != appearanceOverrides_.end()) {
         appearanceOverrides_.erase(at);
     }
+}
+
+std::vector<QString> BeastsEditor::SearchPaths(const QString& input) {
+    const QString text = input.trimmed();
+    std::vector<QString> results;
+    if (otPaths_.empty() || text.size() <= 1) return results;
+    std::vector<QString> terms;
+    for (const QString& part : text.split(QRegularExpression(QStringLiteral("[ /\\\\]")), Qt::SkipEmptyParts)) {
+        const QString term = part.trimmed();
+        if (!term.isEmpty()) terms.push_back(UpperUnits(term));
+    }
+    if (otPathsUpper_.size() != otPaths_.size()) {
+        otPathsUpper_.clear();
+        otPathsUpper_.reserve(otPaths_.size());
+        for (const QString& path : otPaths_) otPathsUpper_.push_back(UpperUnits(path));
+    }
+    // One matcher per term: its skip table is built once per keystroke, not once per path.
+    std::vector<QStringMatcher> matchers;
+    for (const QString& term : terms) matchers.emplace_back(term, Qt::CaseSensitive);
+    for (std::size_t i = 0; i < otPaths_.size(); ++i) {
+        const QString& upper = otPathsUpper_[i];
+        const bool all = std::all_of(matchers.begin(), matchers.end(),
+                                     [&](const QStringMatcher& term) { return term.indexIn(upper) >= 0; });
+        if (!all) continue;
+        results.push_back(otPaths_[i]);
+        if (static_cast<int>(results.size()) >= MaxSearchResults) break;
+    }
+    return results;
+}
+
+QString BeastsEditor::FileStem(const QString& path) {
+    QString name = path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) name.truncate(dot);
+    return name;
+}
+
+bool BeastsEditor::AddCustomBeast(const QString& nameText, const QString& pathText) {
+    const std::vector<QString> paths = BeastSettingsStore::NormalizeTargetPaths(std::vector<QString>{pathText});
+    if (paths.empty()) return false;
+    const QString id = BeastSettingsStore::CreateCustomBeastId(paths.front());
+    const QString typed = nameText.trimmed();
+    const QString name = typed.isEmpty() ? FileStem(paths.front()) : typed;
+    std::erase_if(customBeasts_, [&](const auto& beast) { return Same(beast.Id.value_or(QString()), id); });
+    customBeasts_.push_back(CustomBeastDefinition{id, name, paths, true});
+    const bool ranked =
+        std::any_of(rankedBeastIds_.begin(), rankedBeastIds_.end(), [&](const QString& e) { return Same(e, id); });
+    if (!ranked) rankedBeastIds_.push_back(id);
+    SetEnabled(id, true);
+    return true;
 }
 
 }  // namespace tw

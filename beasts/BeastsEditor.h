@@ -21,7 +21,9 @@ public:
     // The tiers offered for choice, in this order; Black never is.
     static const std::vector<BeastTier>& VisibleTiers();
 
-    BeastsEditor(const BeastSettings& settings, int languageStep);
+    static constexpr int MaxSearchResults = 60;
+
+    BeastsEditor(const BeastSettings& settings, int languageStep, std::vector<QString> otPaths = {});
 
     int LanguageStep() const { return languageStep_; }
 
@@ -63,7 +65,20 @@ public:
     const std::vector<CustomBeastDefinition>& CustomBeasts() const { return customBeasts_; }
     std::vector<QString>& MutableRankedBeastIds() { return rankedBeastIds_; }
 
+    // ---- Custom beasts ----
+    // The first 60 paths, in list order, holding every term of the text
+    // (split at ' ', '/' and '\'); nothing for one character or no paths.
+    std::vector<QString> SearchPaths(const QString& text);
+    // The file name of a path without its extension.
+    static QString FileStem(const QString& path);
+    // Pasted paths may be separated by ';', ',' or line breaks; false when none is an ".ot" path.
+    // A beast of the same id is replaced and keeps its rank; a new one goes last. Either is enabled.
+    bool AddCustomBeast(const QString& nameText, const QString& pathText);
+
 private:
+    std::vector<QString> otPaths_;
+    // Upper-cased once, on the first search, so a keystroke folds only its terms.
+    std::vector<QString> otPathsUpper_;
     std::vector<QString> rankedBeastIds_;
     std::vector<QString> enabledBeastIds_;  // insertion order, unique ignoring case
     std::vector<CustomBeastDefinition> customBeasts_;

@@ -25,6 +25,11 @@ constexpr Row kTexts[] = {
     {"No color", "无颜色", "색상 없음", "Sem cor", "Без цвета"},
     {"Pick color", "选择颜色", "색상 선택", "Escolher cor", "Выбрать цвет"},
     {"Choose beast color", "选择野兽颜色", "야수 색상을 선택하세요", "Escolha a cor da fera", "Выберите цвет зверя"},
+    {"Custom beasts", "自定义野兽", "사용자 지정 야수", "Feras personalizadas", "Пользовательские звери"},
+    {"Display name", "显示名称", "표시 이름", "Nome exibido", "Отображаемое имя"},
+    {"Search or paste .ot path(s)", "搜索或粘贴 .ot 路径", ".ot 경로 검색 또는 붙여넣기", "Pesquisar ou colar caminho(s) .ot",
+     "Поиск или вставка путей .ot"},
+    {"Add", "添加", "추가", "Adicionar", "Добавить"},
 };
 
 // In tier order: Red, Magenta, Lime, Black, Crimson, Cyan, White, Yellow.
@@ -39,7 +44,7 @@ constexpr Row kTierNames[] = {
     {"Yellow/gold aura/flames", "黄/金色光环/火焰", "노랑/골드 오라/불꽃", "Aura/chamas amarelo/dourado", "Желто-золотая аура/пламя"},
 };
 
-static_assert(std::size(kTexts) == static_cast<std::size_t>(BeastText::ChooseBeastColor) + 1);
+static_assert(std::size(kTexts) == static_cast<std::size_t>(BeastText::Add) + 1);
 
 }  // namespace
 

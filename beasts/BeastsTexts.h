@@ -7,7 +7,8 @@
 
 namespace tw {
 
-enum class BeastText { Title, Reset, SaveAs, Load, Save, AreYouSure, Confirm, On, Up, Down, NoColor, PickColor, ChooseBeastColor };
+enum class BeastText { Title, Reset, SaveAs, Load, Save, AreYouSure, Confirm, On, Up, Down, NoColor, PickColor, ChooseBeastColor,
+                       CustomBeasts, DisplayName, SearchOrPaste, Add };
 
 // languageStep is clamped into 0 to 4 first.
 QString BeastsText(BeastText text, int languageStep);

@@ -1,1 +1,2 @@
 target_link_libraries(${name} PRIVATE twtestbeasts twbeasts)
+target_link_libraries(${name} PRIVATE twbeastsui)

@@ -1,12 +1,16 @@
 // The beasts generator's two entry points: the marker safety step over an
 // index of a million files (it walks every path), and a beasts apply with
 // all thirty catalogue beasts enabled and every one of their scripts present.
+#include <QApplication>
+#include <QDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 
 #include "beasts/BeastSettingsStore.h"
+#include "beasts/BeastsEditor.h"
 #include "beasts/BeastsLocalGenerator.h"
+#include "beasts/ui/BeastsConfigWindow.h"
 #include "core/bundles/OodleCodec.h"
 #include "core/index/BundleIndex.h"
 #include "tests/support/BundleIndexBuilder.h"
@@ -83,6 +87,50 @@ void BM_GenerateAllThirtyBeasts(benchmark::State& state) {
 
 BENCHMARK(BM_SafetyStepOverAMillionFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateAllThirtyBeasts)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The editor's path search: one keystroke over 200,000 ".ot" paths of 40 to 90 characters.
+void BM_EditorPathSearch(benchmark::State& state) {
+    std::vector<QString> paths;
+    paths.reserve(200000);
+    for (int i = 0; i < 200000; ++i) {
+        QString path = QStringLiteral("metadata/monsters/group%1/object%2").arg(i % 911).arg(i);
+        while (path.size() < 40 + (i % 47)) path += QStringLiteral("_part");
+        paths.push_back(path + QStringLiteral(".ot"));
+    }
+    tw::BeastsEditor editor(tw::BeastSettingsStore::Default(), 0, std::move(paths));
+    editor.SearchPaths(QStringLiteral("warm"));  // the one-off upper-casing
+    for (auto _ : state) benchmark::DoNotOptimize(editor.SearchPaths(QStringLiteral("monsters/beasts rhex")).size());
+}
+BENCHMARK(BM_EditorPathSearch)->Unit(benchmark::kMillisecond);
+
+// Rebuilding every row of the window: 30 built-in and 20 custom beasts.
+void BM_RefreshRows(benchmark::State& state) {
+    static const QString home = QDir::tempPath() + QStringLiteral("/tw-beasts-bench-home");
+    qputenv("XDG_CONFIG_HOME", home.toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "beasts_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    tw::BeastSettings settings = tw::BeastSettingsStore::Default();
+    std::vector<tw::CustomBeastDefinition> custom;
+    for (int i = 0; i < 20; ++i) {
+        custom.push_back({QStringLiteral("custom%1").arg(i), QStringLiteral("Custom %1").arg(i),
+                          std::vector<QString>{QStringLiteral("metadata/monsters/custom/c%1.ot").arg(i)}, true});
+    }
+    settings.CustomBeasts = custom;
+    tw::BeastsConfigWindow window(settings, 0, {}, {});
+    window.show();
+    for (auto _ : state) {
+        window.RefreshRows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_RefreshRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

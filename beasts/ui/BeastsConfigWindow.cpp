@@ -14,6 +14,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -78,7 +81,7 @@ BeastsConfigWindow::BeastsConfigWindow(const BeastSettings& settings, int langua
                                        std::vector<std::uint8_t> playerDdsBytes, QWidget* owner,
                                        std::shared_ptr<IBeastsDialogs> dialogs)
     : QDialog(owner),
-      editor_(settings, languageStep),
+      editor_(settings, languageStep, otPaths),
       otPaths_(std::move(otPaths)),
       playerDdsBytes_(std::move(playerDdsBytes)),
       atlas_(IconAtlas::TryDecodeDdsBitmap(playerDdsBytes_)),
@@ -99,6 +102,7 @@ BeastsConfigWindow::BeastsConfigWindow(const BeastSettings& settings, int langua
     auto* grid = new QVBoxLayout(content);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setSpacing(8);
+    grid->addWidget(BuildCustomEditor());
 
     auto* listBorder = new QFrame;
     listBorder->setObjectName(QStringLiteral("RowsBorder"));
@@ -149,6 +153,85 @@ BeastsConfigWindow::BeastsConfigWindow(const BeastSettings& settings, int langua
 
     placedFromBounds_ = ApplyStoredBounds(this, WindowBoundsPath(), MinWidth, MinHeight);
     RefreshRows();
+}
+
+QWidget* BeastsConfigWindow::BuildCustomEditor() {
+    const TwThemePalette& theme = TwThemeManager::Current();
+    auto* area = new QFrame;
+    area->setObjectName(QStringLiteral("CustomEditor"));
+    area->setStyleSheet(QStringLiteral("#CustomEditor { background: %1; border: 1px solid %2; }")
+                            .arg(ToStyleColor(theme.ControlBackground), ToStyleColor(theme.Border)));
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setVerticalSpacing(6);
+    grid->setHorizontalSpacing(8);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 2);
+    auto* heading = new QLabel(BeastsText(BeastText::CustomBeasts, editor_.LanguageStep()));
+    heading->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px; font-weight: 600; background: transparent;").arg(ToStyleColor(theme.Text)));
+    grid->addWidget(heading, 0, 0, 1, 3);
+
+    QFont font;
+    font.setPixelSize(12);
+    customNameText_ = new QLineEdit;
+    customNameText_->setObjectName(QStringLiteral("_customNameText"));
+    customNameText_->setFixedHeight(26);
+    customNameText_->setFont(font);
+    customNameText_->setPlaceholderText(BeastsText(BeastText::DisplayName, editor_.LanguageStep()));
+    customPathText_ = new QLineEdit;
+    customPathText_->setObjectName(QStringLiteral("_customPathText"));
+    customPathText_->setFixedHeight(26);
+    customPathText_->setFont(font);
+    customPathText_->setPlaceholderText(BeastsText(BeastText::SearchOrPaste, editor_.LanguageStep()));
+    connect(customPathText_, &QLineEdit::textChanged, this, &BeastsConfigWindow::CustomPathText_TextChanged);
+    addCustomButton_ = MakeButton(BeastsText(BeastText::Add, editor_.LanguageStep()), 12, 6);
+    addCustomButton_->setObjectName(QStringLiteral("_addCustomButton"));
+    addCustomButton_->setFixedSize(72, 26);
+    connect(addCustomButton_, &QPushButton::clicked, this, &BeastsConfigWindow::AddCustomButton_Click);
+    searchResults_ = new QListWidget;
+    searchResults_->setObjectName(QStringLiteral("_searchResults"));
+    searchResults_->setMaximumHeight(120);
+    searchResults_->setVisible(false);
+    searchResults_->setStyleSheet(QStringLiteral("QListWidget { background: %1; color: %2; font-size: 12px; }")
+                                      .arg(ToStyleColor(theme.ControlBackground), ToStyleColor(theme.Text)));
+    connect(searchResults_, &QListWidget::itemSelectionChanged, this, &BeastsConfigWindow::SearchResults_SelectionChanged);
+    grid->addWidget(customNameText_, 1, 0);
+    grid->addWidget(customPathText_, 1, 1);
+    grid->addWidget(addCustomButton_, 1, 2);
+    grid->addWidget(searchResults_, 2, 1, 1, 2);
+    return area;
+}
+
+void BeastsConfigWindow::CustomPathText_TextChanged(const QString& text) {
+    const std::vector<QString> results = editor_.SearchPaths(text);
+    const QSignalBlocker quiet(searchResults_);
+    searchResults_->clear();
+    for (const QString& path : results) searchResults_->addItem(path);
+    searchResults_->setVisible(!results.empty());
+}
+
+void BeastsConfigWindow::SearchResults_SelectionChanged() {
+    const QList<QListWidgetItem*> chosen = searchResults_->selectedItems();
+    if (chosen.isEmpty()) return;
+    const QString path = chosen.front()->text();
+    customPathText_->setText(path);
+    if (customNameText_->text().trimmed().isEmpty()) customNameText_->setText(BeastsEditor::FileStem(path));
+    const QSignalBlocker quiet(searchResults_);
+    searchResults_->clearSelection();
+    searchResults_->setVisible(false);
+}
+
+void BeastsConfigWindow::AddCustomButton_Click() {
+    if (!editor_.AddCustomBeast(customNameText_->text(), customPathText_->text())) return;
+    ClearCustomEditor();
+    RefreshRows();
+}
+
+void BeastsConfigWindow::ClearCustomEditor() {
+    customNameText_->clear();
+    customPathText_->clear();
+    addCustomButton_->setText(BeastsText(BeastText::Add, editor_.LanguageStep()));
 }
 
 std::filesystem::path BeastsConfigWindow::WindowBoundsPath() {
@@ -276,15 +359,34 @@ QWidget* BeastsConfigWindow::BuildTierColorButton(const BeastRank& beast) {
     if (noColor) {
         box->setText(QStringLiteral("-"));
         box->setToolTip(T(BeastText::NoColor));
-        box->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; color: %3; padding: 0px; }")
-                               .arg(ToStyleColor(theme.ControlBackground), ToStyleColor(theme.Border),
-                                    ToStyleColor(theme.Text)));
+        box->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border: 1px solid %2; color: %3; padding: 0px; font-size: 12px; }")
+                .arg(ToStyleColor(theme.ControlBackground), ToStyleColor(theme.Border), ToStyleColor(theme.MutedText)));
     } else {
         box->setToolTip(GetTierDisplayName(beast.Tier, editor_.LanguageStep()));
         box->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; padding: 0px; }")
                                .arg(BuildColorBrush(editor_.TierColor(beast.Tier)).name(), ToStyleColor(theme.Border)));
     }
+    const QString id = beast.Definition.Id;
+    const std::optional<BeastTier> selected = noColor ? std::nullopt : std::optional<BeastTier>(beast.Tier);
+    connect(box, &QPushButton::clicked, this, [this, id, selected] { PickTierFor(id, selected); });
     return box;
+}
+
+void BeastsConfigWindow::PickTierFor(const QString& beastId, std::optional<BeastTier> selectedTier) {
+    std::array<BeastRgbColor, kBeastTierCount> colors{};
+    for (int i = 0; i < kBeastTierCount; ++i) colors[static_cast<std::size_t>(i)] = editor_.TierColor(static_cast<BeastTier>(i));
+    const int language = editor_.LanguageStep();
+    auto* picker = new BeastTierPickerWindow(BeastsEditor::VisibleTiers(), colors, selectedTier, T(BeastText::PickColor),
+                                             T(BeastText::ChooseBeastColor), T(BeastText::NoColor),
+                                             [language](BeastTier tier) { return GetTierDisplayName(tier, language); },
+                                             this);
+    dialogs_->PickTier(this, picker, [this, beastId](std::optional<BeastTierPickResult> result) {
+        if (!result) return;
+        editor_.SetAppearanceOverride(beastId, result->Tier, std::nullopt, result->NoColor);
+        editor_.Select(beastId);
+        RefreshRows();
+    });
 }
 
 void BeastsConfigWindow::ResetClicked() {

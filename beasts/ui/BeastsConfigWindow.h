@@ -19,6 +19,9 @@
 #include <optional>
 #include <vector>
 
+class QLineEdit;
+class QListWidget;
+class QPushButton;
 class QVBoxLayout;
 
 namespace tw {
@@ -49,11 +52,17 @@ public:
     static QColor BuildColorBrush(const BeastRgbColor& color);
 
 private:
+    QWidget* BuildCustomEditor();
+    void CustomPathText_TextChanged(const QString& text);
+    void SearchResults_SelectionChanged();
+    void AddCustomButton_Click();
+    void ClearCustomEditor();
     QWidget* BuildRow(const BeastRank& beast, int index);
     QWidget* BuildTierColorButton(const BeastRank& beast);
     QString T(BeastText text) const { return BeastsText(text, editor_.LanguageStep()); }
     void ResetClicked();
     void PickIconFor(const QString& beastId);
+    void PickTierFor(const QString& beastId, std::optional<BeastTier> selectedTier);
 
     BeastsEditor editor_;
     std::vector<QString> otPaths_;
@@ -62,6 +71,10 @@ private:
     std::shared_ptr<IBeastsDialogs> dialogs_;
     std::optional<BeastSettings> result_;
     QVBoxLayout* rowsPanel_ = nullptr;
+    QListWidget* searchResults_ = nullptr;
+    QLineEdit* customNameText_ = nullptr;
+    QLineEdit* customPathText_ = nullptr;
+    QPushButton* addCustomButton_ = nullptr;
     bool placedFromBounds_ = false;
 };
 

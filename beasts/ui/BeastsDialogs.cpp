@@ -25,4 +25,13 @@ void BeastsDialogs::PickIcon(QWidget* owner, std::span<const std::uint8_t> atlas
     picker->open();
 }
 
+void BeastsDialogs::PickTier(QWidget*, BeastTierPickerWindow* picker,
+                             std::function<void(std::optional<BeastTierPickResult>)> done) {
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setWindowModality(Qt::WindowModal);
+    QObject::connect(picker, &QDialog::finished, picker,
+                     [picker, done = std::move(done)](int) { done(picker->Result()); });
+    picker->open();
+}
+
 }  // namespace tw

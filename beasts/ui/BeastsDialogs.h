@@ -3,6 +3,8 @@
 // a nested event loop; tests answer through a fake.
 #pragma once
 
+#include "beasts/ui/BeastTierPickerWindow.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +24,9 @@ public:
     // The icon clicked in the "Pick icon" window, or nothing.
     virtual void PickIcon(QWidget* owner, std::span<const std::uint8_t> atlasBytes,
                           std::function<void(std::optional<int>)> done) = 0;
+    // The tier picker built for a row; it is shown and then handed back with its result.
+    virtual void PickTier(QWidget* owner, BeastTierPickerWindow* picker,
+                          std::function<void(std::optional<BeastTierPickResult>)> done) = 0;
 };
 
 // The shared message box and the atlas picker, each window-modal over the owner.
@@ -31,6 +36,8 @@ public:
                  std::function<void(bool)> done) override;
     void PickIcon(QWidget* owner, std::span<const std::uint8_t> atlasBytes,
                   std::function<void(std::optional<int>)> done) override;
+    void PickTier(QWidget* owner, BeastTierPickerWindow* picker,
+                  std::function<void(std::optional<BeastTierPickResult>)> done) override;
 };
 
 }  // namespace tw

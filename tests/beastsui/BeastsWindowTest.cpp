@@ -2,6 +2,7 @@
 #include "beasts/ui/BeastsConfigWindow.h"
 #include "minimapicons/IconAtlas.h"
 #include "minimapicons/ui/IconPreview.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "tests/support/dds/DdsBuilder.h"
 
@@ -12,6 +13,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -40,16 +42,33 @@ public:
         ++Picks;
         done(IconAnswer);
     }
+    void PickTier(QWidget*, BeastTierPickerWindow* picker,
+                  std::function<void(std::optional<BeastTierPickResult>)> done) override {
+        ++Picks;
+        LastSelectedSwatch.reset();
+        for (auto* swatch : picker->findChildren<QPushButton*>()) {
+            if (swatch->property("twChosen").toBool()) LastSelectedSwatch = swatch->objectName();
+        }
+        delete picker;
+        done(TierAnswer);
+    }
     QString LastMessage;
     QString LastTitle;
+    std::optional<BeastTierPickResult> TierAnswer;
+    std::optional<QString> LastSelectedSwatch;
 };
 
 class BeastsWindowUi : public ::testing::Test {
 protected:
+    // Each test gets a data folder of its own: the suites run in parallel.
     void SetUp() override {
         test::TestApp();
-        std::filesystem::remove_all(BeastsConfigWindow::WindowBoundsPath().parent_path());
+        ASSERT_TRUE(home_.isValid());
+        env_.Set("XDG_CONFIG_HOME", home_.path().toStdString());
     }
+
+    QTemporaryDir home_;
+    twtest::ScopedEnv env_;
 
     std::unique_ptr<BeastsConfigWindow> Make(const BeastSettings& settings, std::vector<std::uint8_t> atlas = {}) {
         auto window = std::make_unique<BeastsConfigWindow>(settings, 0, std::vector<QString>{}, std::move(atlas),
@@ -235,6 +254,74 @@ TEST_F(BeastsWindowUi, IconPickerAnswerBecomesTheBeastsIcon) {
     EXPECT_FALSE(entry->Tier);
 }
 
+TEST_F(BeastsWindowUi, TierBoxPicksMergeAndSelect) {
+    auto window = Make(BeastSettingsStore::Default());
+    auto rows = Rows(*window);
+    const QString id = rows[1]->property("twBeastId").toString();
+    const BeastSettings before = window->Editor().BuildSettings();
+
+    dialogs_->TierAnswer = std::nullopt;  // closed by its title bar
+    rows[1]->findChild<QPushButton*>(QStringLiteral("TierColorButton"))->click();
+    EXPECT_EQ(dialogs_->LastSelectedSwatch, "SwatchRed");
+    EXPECT_EQ(window->Editor().BuildSettings(), before);
+    EXPECT_FALSE(window->Editor().SelectedBeastId());
+
+    dialogs_->TierAnswer = BeastTierPickResult{BeastTier::Cyan, false};
+    rows[1]->findChild<QPushButton*>(QStringLiteral("TierColorButton"))->click();
+    rows = Rows(*window);
+    EXPECT_TRUE(rows[1]->property("twSelected").toBool());
+    EXPECT_EQ(window->Editor().FindOverride(id)->Tier, BeastTier::Cyan);
+    EXPECT_EQ(rows[1]->findChild<QPushButton*>(QStringLiteral("TierColorButton"))->toolTip(), "Cyan aura/flames");
+
+    dialogs_->TierAnswer = BeastTierPickResult{std::nullopt, true};
+    rows[1]->findChild<QPushButton*>(QStringLiteral("TierColorButton"))->click();
+    rows = Rows(*window);
+    EXPECT_EQ(rows[1]->findChild<QPushButton*>(QStringLiteral("TierColorButton"))->text(), "-");
+    rows[1]->findChild<QPushButton*>(QStringLiteral("TierColorButton"))->click();
+    EXPECT_EQ(dialogs_->LastSelectedSwatch, "NoColorButton");
+}
+
+TEST_F(BeastsWindowUi, ThePickerOnItsOwn) {
+    std::array<BeastRgbColor, kBeastTierCount> colors{};
+    for (int i = 0; i < kBeastTierCount; ++i) {
+        colors[static_cast<std::size_t>(i)] = BeastSettingsStore::GetTierColor(BeastSettingsStore::Default(), static_cast<BeastTier>(i));
+    }
+    const auto names = [](BeastTier tier) { return GetTierDisplayName(tier, 0); };
+    struct Case {
+        std::optional<BeastTier> Selected;
+        const char* Press;
+        BeastTierPickResult Expected;
+    };
+    const Case cases[] = {
+        {BeastTier::Lime, "SwatchCyan", {BeastTier::Cyan, false}},
+        {std::nullopt, "NoColorButton", {std::nullopt, true}},
+        {BeastTier::Red, "SwatchRed", {BeastTier::Red, false}},
+    };
+    for (const Case& c : cases) {
+        BeastTierPickerWindow picker(BeastsEditor::VisibleTiers(), colors, c.Selected, "Pick color", "Choose beast color",
+                                     "No color", names);
+        picker.show();
+        EXPECT_EQ(picker.windowTitle(), "Pick color");
+        EXPECT_EQ(picker.size(), QSize(230, 130));
+        std::vector<QString> order;
+        QString chosen;
+        for (auto* button : picker.findChildren<QPushButton*>()) {
+            if (button->objectName().startsWith("Swatch")) order.push_back(button->objectName());
+            if (button->property("twChosen").toBool()) chosen = button->objectName();
+        }
+        EXPECT_EQ(order, (std::vector<QString>{"SwatchRed", "SwatchMagenta", "SwatchLime", "SwatchCrimson", "SwatchCyan",
+                                               "SwatchWhite", "SwatchYellow"}));
+        EXPECT_EQ(chosen, c.Selected ? QStringLiteral("Swatch") + BeastTierName(*c.Selected) : QStringLiteral("NoColorButton"));
+        picker.findChild<QPushButton*>(QString::fromUtf8(c.Press))->click();
+        ASSERT_TRUE(picker.Result());
+        EXPECT_EQ(*picker.Result(), c.Expected) << picker.Result()->ToString().toStdString();
+    }
+    BeastTierPickerWindow closed(BeastsEditor::VisibleTiers(), colors, std::nullopt, "t", "p", "n", names);
+    closed.show();
+    closed.close();
+    EXPECT_FALSE(closed.Result());
+}
+
 TEST(BeastOverrides, ColorBrushAndTheNoColorBox) {
     struct Case {
         float In;
@@ -245,6 +332,9 @@ TEST(BeastOverrides, ColorBrushAndTheNoColorBox) {
         EXPECT_EQ(BeastsConfigWindow::BuildColorBrush({c.In, c.In, c.In}).red(), c.Out) << c.In;
     }
     test::TestApp();
+    QTemporaryDir home;
+    twtest::ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", home.path().toStdString());
     BeastSettings settings = BeastSettingsStore::Default();
     const QString first = BeastSettingsStore::NormalizeRankedBeastIds(settings).front();
     settings.AppearanceOverrides = std::vector<BeastAppearanceOverride>{{first, std::nullopt, std::nullopt, true}};

@@ -1,6 +1,9 @@
 // The beasts editor: without an atlas, and over the synthetic atlas with a
 // custom beast, a switched-off row, a selected row and a pinned tier.
+#include <QLineEdit>
+
 #include "beasts/BeastSettingsStore.h"
+#include "beasts/ui/BeastTierPickerWindow.h"
 #include "beasts/ui/BeastsConfigWindow.h"
 #include "minimapicons/IconAtlas.h"
 #include "tests/gallery/Gallery.h"
@@ -34,7 +37,35 @@ std::unique_ptr<QWidget> WithAtlas(int language) {
     return window;
 }
 
+std::unique_ptr<QWidget> Picker(int language, std::optional<BeastTier> selected) {
+    std::array<BeastRgbColor, kBeastTierCount> colors{};
+    for (int i = 0; i < kBeastTierCount; ++i) {
+        colors[static_cast<std::size_t>(i)] =
+            BeastSettingsStore::GetTierColor(BeastSettingsStore::Default(), static_cast<BeastTier>(i));
+    }
+    return std::make_unique<BeastTierPickerWindow>(
+        BeastsEditor::VisibleTiers(), colors, selected, BeastsText(BeastText::PickColor, language),
+        BeastsText(BeastText::ChooseBeastColor, language), BeastsText(BeastText::NoColor, language),
+        [language](BeastTier tier) { return GetTierDisplayName(tier, language); });
+}
+
+std::unique_ptr<QWidget> PickerCyan(int language) { return Picker(language, BeastTier::Cyan); }
+std::unique_ptr<QWidget> PickerNone(int language) { return Picker(language, std::nullopt); }
+
+// The path search with its results shown.
+std::unique_ptr<QWidget> Search(int language) {
+    std::vector<QString> paths;
+    for (int i = 0; i < 40; ++i) paths.push_back(QStringLiteral("metadata/monsters/beasts/rhex/rhexbeast%1.ot").arg(i));
+    auto window = std::make_unique<BeastsConfigWindow>(BeastSettingsStore::Default(), language, paths,
+                                                       std::vector<std::uint8_t>{});
+    if (auto* box = window->findChild<QLineEdit*>(QStringLiteral("_customPathText"))) box->setText(QStringLiteral("beasts rhex"));
+    return window;
+}
+
 TW_GALLERY_ENTRY("beasts-config", Plain);
+TW_GALLERY_ENTRY("beasts-config-search", Search);
+TW_GALLERY_ENTRY("beasts-tier-picker", PickerCyan);
+TW_GALLERY_ENTRY("beasts-tier-picker-none", PickerNone);
 TW_GALLERY_ENTRY("beasts-config-atlas", WithAtlas);
 
 }  // namespace

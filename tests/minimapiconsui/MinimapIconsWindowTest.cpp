@@ -4,6 +4,7 @@
 #include "minimapicons/ui/IconAtlasPickerWindow.h"
 #include "minimapicons/ui/IconPreview.h"
 #include "minimapicons/ui/MinimapIconsConfigWindow.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "tests/support/dds/DdsBuilder.h"
 #include "themes/TwThemeManager.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -47,12 +49,17 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// Each test gets a data folder of its own: the suites run in parallel.
 class MinimapUiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::TestApp();
-        std::filesystem::remove_all(MinimapIconsConfigWindow::WindowBoundsPath().parent_path());
+        ASSERT_TRUE(home_.isValid());
+        env_.Set("XDG_CONFIG_HOME", home_.path().toStdString());
     }
+
+    QTemporaryDir home_;
+    twtest::ScopedEnv env_;
 };
 
 // ---- The preview ----
@@ -153,6 +160,8 @@ TEST_F(AtlasPickerTest, WithoutBytesOnlyTheHintShows) {
 
 // ---- The editor's rules ----
 
+using MinimapIconsWindow = MinimapUiTest;
+
 MinimapIconsEditor Editor(const MinimapIconSettings& settings, MinimapIconGame game = MinimapIconGame::Poe1,
                           int language = 0) {
     return MinimapIconsEditor(settings, {}, language, game, 6);
@@ -162,7 +171,7 @@ std::vector<std::optional<int>> Icons(const MinimapIconSettings& s) {
     return {s.NormalIcon, s.MagicIcon, s.RareIcon, s.UniqueIcon};
 }
 
-TEST(MinimapIconsWindow, RarityRowsStartFromTheSettingsAndResetToTheRecommended) {
+TEST_F(MinimapIconsWindow, RarityRowsStartFromTheSettingsAndResetToTheRecommended) {
     MinimapIconsEditor editor = Editor(MinimapIconSettingsStore::Load());
     std::vector<std::optional<int>> read;
     for (RarityKind r : kRarityKinds) read.push_back(editor.ReadIcon(r));
@@ -175,7 +184,7 @@ TEST(MinimapIconsWindow, RarityRowsStartFromTheSettingsAndResetToTheRecommended)
     EXPECT_EQ(second.GetDefaultIcon(RarityKind::Rare), 802);
 }
 
-TEST(MinimapIconsWindow, TickingUntickingAndTheIconText) {
+TEST_F(MinimapIconsWindow, TickingUntickingAndTheIconText) {
     MinimapIconsEditor editor = Editor(MinimapIconSettings::Default().WithRareIcon(std::nullopt));
     EXPECT_FALSE(editor.IsChecked(RarityKind::Rare));
     EXPECT_EQ(editor.IconText(RarityKind::Rare), "");
@@ -205,7 +214,7 @@ TEST(MinimapIconsWindow, TickingUntickingAndTheIconText) {
     }
 }
 
-TEST(MinimapIconsWindow, AtlasClicksGoToTheActiveRarity) {
+TEST_F(MinimapIconsWindow, AtlasClicksGoToTheActiveRarity) {
     MinimapIconsEditor editor = Editor(MinimapIconSettings::Default().WithMagicIcon(std::nullopt));
     editor.PressRow(RarityKind::Magic);
     editor.AtlasMoved(QPointF(-5, 5));
@@ -233,7 +242,7 @@ TEST(MinimapIconsWindow, AtlasClicksGoToTheActiveRarity) {
     EXPECT_EQ(icon, 1);
 }
 
-TEST(MinimapIconsWindow, LanguageIsClamped) {
+TEST_F(MinimapIconsWindow, LanguageIsClamped) {
     struct Case {
         int Step;
         const char* Hover;

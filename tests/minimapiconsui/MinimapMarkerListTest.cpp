@@ -2,6 +2,7 @@
 #include "minimapicons/MinimapIconSettingsStore.h"
 #include "minimapicons/MinimapIconsEditor.h"
 #include "minimapicons/ui/MinimapIconsConfigWindow.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "themes/TwThemeManager.h"
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace tw {
@@ -163,7 +165,14 @@ TEST(MinimapMarkerList, SearchAndAdd) {
 
 class MinimapMarkerListUi : public ::testing::Test {
 protected:
-    void SetUp() override { test::TestApp(); }
+    void SetUp() override {
+        test::TestApp();
+        ASSERT_TRUE(home_.isValid());
+        env_.Set("XDG_CONFIG_HOME", home_.path().toStdString());
+    }
+
+    QTemporaryDir home_;
+    twtest::ScopedEnv env_;
 };
 
 std::vector<QString> HeaderTexts(QWidget& window) {
