@@ -18,6 +18,7 @@
 #include "app/ui/App.h"
 #include "app/ui/MessageBox.h"
 #include "app/ui/PageRegistry.h"
+#include "colors/ui/ColorModsWindow.h"
 #include "common/log/MainLog.h"
 #include "core/base/TwError.h"
 #include "core/bundles/OodleCodec.h"
@@ -57,6 +58,7 @@ void RegisterWindows() {
     tw::RegisterIgnoreListWindowPage();
     tw::RegisterStartWindowPage();
     tw::RegisterThemeImportWindowPage();
+    tw::RegisterColorModsPage();
     tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
     // The main window's issues replace this stand-in.
     tw::WindowFactories::SetMainWindowFactory(
