@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,13 @@ void WriteText(const fs::path& path, const std::string& text) {
 class ColorModsWindow : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A data folder of this process's own: test processes run side by side.
+        static QTemporaryDir* folder = [] {
+            auto* dir = new QTemporaryDir;
+            qputenv("XDG_CONFIG_HOME", dir->path().toUtf8());
+            return dir;
+        }();
+        ASSERT_EQ(App::DataPath(), std::filesystem::path(folder->path().toStdString()) / "Tarnwick1");
         test::Shell();
         std::error_code ignored;
         fs::remove_all(ColorMods::ColorModsDirectoryPath(), ignored);
