@@ -247,6 +247,7 @@ void ColorMods::InitializeComponent() {
         button->setProperty("Tag", tag);
         ResourceBinding::SetStyle(button, QStringLiteral("background-color"), tag);
         ResourceBinding::SetStyle(button, QStringLiteral("border"), QStringLiteral("0px"));
+        connect(button, &QPushButton::clicked, this, [this, button] { PredefinedColor_Click(button); });
         PredefinedColorButtons.push_back(button);
         colors->addWidget(button);
     }
@@ -285,6 +286,7 @@ void ColorMods::InitializeComponent() {
     ToggleColorPickerButton = FramedButton(HeaderBar, 35, K::AccentSecondary, QStringLiteral("Show/Hide Picker"));
     ToggleColorPickerButton->setObjectName(QStringLiteral("ToggleColorPickerButton"));
     IconContent(ToggleColorPickerButton, QStringLiteral("Palette"), 18, K::Text);
+    connect(ToggleColorPickerButton, &QPushButton::clicked, this, [this] { ToggleColorPicker_Click(); });
     profiles->addSpacing(20 - profiles->spacing());
     profiles->addWidget(ToggleColorPickerButton);
     dock->addLayout(profiles);
@@ -384,6 +386,8 @@ void ColorMods::InitializeComponent() {
     panel->addWidget(ColorPickerTitle);
     AvaloniaColorPicker = new ColorModsSpectrum(ColorPickerPanel);
     AvaloniaColorPicker->setObjectName(QStringLiteral("AvaloniaColorPicker"));
+    connect(AvaloniaColorPicker, &ColorModsSpectrum::ColorChanged, this,
+            [this](const QColor&, const QColor& color) { ColorPicker_ColorChanged(color); });
     panel->addWidget(AvaloniaColorPicker, 0, Qt::AlignHCenter);
     auto* channels = new QVBoxLayout;
     channels->setSpacing(3);
@@ -399,6 +403,7 @@ void ColorMods::InitializeComponent() {
         *rows[i].second = TextBox(ColorPickerPanel, QString::fromLatin1(names[i]));
         (*rows[i].second)->setFixedWidth(60);
         (*rows[i].second)->setAlignment(Qt::AlignCenter);
+        connect(*rows[i].second, &QLineEdit::textChanged, this, [this] { RgbInput_TextChanged(); });
         row->addWidget(label);
         row->addWidget(*rows[i].second);
         row->addStretch(1);
@@ -430,10 +435,7 @@ void ColorMods::InitializeComponent() {
         button->setFixedSize(24, 24);
         button->setAutoDefault(false);
         button->setProperty("Tag", QString::number(i));
-        ResourceBinding::BindStyle(button, QStringLiteral("background-color"), K::ControlBackground);
-        ResourceBinding::BindStyle(button, QStringLiteral("border-color"), K::Border);
-        ResourceBinding::SetStyle(button, QStringLiteral("border-width"), QStringLiteral("1px"));
-        ResourceBinding::SetStyle(button, QStringLiteral("border-style"), QStringLiteral("solid"));
+        connect(button, &QPushButton::clicked, this, [this, button] { RecentColor_Click(button); });
         RecentColorButtons.push_back(button);
         recent->addWidget(button);
     }
@@ -687,6 +689,132 @@ std::shared_ptr<VuVereZaz::ITwCoreDirectoryNode> ColorMods::GetOrBuildGgpkTree()
     return _ggpkService.GetOrBuildGgpkTree(_host);
 }
 
+void ColorMods::ToggleColorPicker_Click() {
+    if (!ColorPickerColumn || !ContentGrid) return;
+    if (!ColorPickerColumn->isHidden()) {
+        ColorPickerColumn->setVisible(false);
+    } else {
+        // Opens at its declared 330: at 240 the 280-wide spectrum would be clipped.
+        ColorPickerColumn->setVisible(true);
+        if (ColorPickerPanel) ColorPickerPanel->setVisible(true);
+    }
+    ApplyColorModsTranslation();
+}
+
+QString ColorMods::ContentColumns() const {
+    return ColorPickerColumn && !ColorPickerColumn->isHidden() ? QStringLiteral("*,330") : QStringLiteral("*,0");
+}
+
+void ColorMods::ColorPicker_ColorChanged(const QColor& color) {
+    red = std::uint8_t(color.red());
+    green = std::uint8_t(color.green());
+    blue = std::uint8_t(color.blue());
+    UpdateColorDisplay();
+}
+
+namespace {
+// 0 to 255, with white space around it and a leading sign allowed.
+std::optional<std::uint8_t> ReadChannel(const QLineEdit* input) {
+    bool ok = false;
+    const int value = input->text().trimmed().toInt(&ok, 10);
+    if (!ok || value < 0 || value > 255) return std::nullopt;
+    return std::uint8_t(value);
+}
+}  // namespace
+
+void ColorMods::RgbInput_TextChanged() {
+    if (!isInitialized || updatingInputs_ || !RedInput || !GreenInput || !BlueInput) return;
+    const auto r = ReadChannel(RedInput), g = ReadChannel(GreenInput), b = ReadChannel(BlueInput);
+    if (!r || !g || !b) return;
+    red = *r;
+    green = *g;
+    blue = *b;
+    UpdateColorDisplay();
+}
+
+void ColorMods::UpdateColorDisplay() {
+    // Writing the numbers back must not come round as an edit.
+    updatingInputs_ = true;
+    const std::pair<QLineEdit*, std::uint8_t> inputs[] = {{RedInput, red}, {GreenInput, green}, {BlueInput, blue}};
+    for (const auto& [input, value] : inputs) {
+        if (input && input->text() != QString::number(value)) input->setText(QString::number(value));
+    }
+    updatingInputs_ = false;
+    if (ColorPreview) {
+        ColorPreview->setStyleSheet(QStringLiteral("QFrame{background-color:%1;border:1px solid %2;border-radius:2px;}")
+                                        .arg(CurrentColor().name(),
+                                             ToStyleColor(TwThemeManager::Current().Border)));
+    }
+}
+
+void ColorMods::PredefinedColor_Click(QObject* sender) {
+    if (_isApplyingColor) return;
+    auto* button = qobject_cast<QPushButton*>(sender);
+    if (!button) return;
+    const QString tag = button->property("Tag").toString();
+    if (!tag.startsWith(QLatin1Char('#'))) return;
+    const QColor color = QColor::fromString(tag);
+    if (!color.isValid()) return;
+    red = std::uint8_t(color.red());
+    green = std::uint8_t(color.green());
+    blue = std::uint8_t(color.blue());
+    UpdateColorDisplay();
+    if (_recentColorsController->TryAdd(red, green, blue)) UpdateRecentColorsUI();
+    QTimer::singleShot(0, this, [this] { ApplyColor_Click(); });
+}
+
+void ColorMods::ApplyColor_Click() {
+    // The colour actions come with the window's actions.
+}
+
+namespace {
+void EmptyRecentLook(QPushButton* button, const QString& tip) {
+    const TwThemePalette& palette = TwThemeManager::Current();
+    button->setStyleSheet(QStringLiteral("QPushButton{background-color:%1;border:1px solid %2;}")
+                              .arg(ToStyleColor(palette.ControlBackground), ToStyleColor(palette.Border)));
+    button->setProperty("BackgroundColor", QVariant());
+    button->setEnabled(false);
+    button->setToolTip(tip);
+}
+}  // namespace
+
+void ColorMods::InitializeRecentColorsButtons() {
+    if (!RecentColorsPanel) return;
+    for (QPushButton* button : RecentColorButtons) EmptyRecentLook(button, _t.TipNoColorUsedYet);
+    UpdateRecentColorsUI();
+}
+
+void ColorMods::UpdateRecentColorsUI() {
+    if (!RecentColorsPanel) return;
+    const std::vector<ColorValue> colors = _recentColorsController->GetColors();
+    for (std::size_t i = 0; i < RecentColorButtons.size(); ++i) {
+        QPushButton* button = RecentColorButtons[i];
+        if (i >= colors.size()) {
+            EmptyRecentLook(button, _t.TipNoColorUsedYet);
+            continue;
+        }
+        const QColor color(colors[i].R, colors[i].G, colors[i].B);
+        button->setStyleSheet(QStringLiteral("QPushButton{background-color:%1;border:1px solid %2;}")
+                                  .arg(color.name(), ToStyleColor(TwThemeManager::Current().Border)));
+        button->setProperty("BackgroundColor", color);
+        button->setEnabled(true);
+        button->setToolTip(QStringLiteral("RGB(%1, %2, %3)").arg(color.red()).arg(color.green()).arg(color.blue()));
+    }
+}
+
+void ColorMods::RecentColor_Click(QObject* sender) {
+    auto* button = qobject_cast<QPushButton*>(sender);
+    if (!button) return;
+    const QVariant background = button->property("BackgroundColor");
+    if (!background.canConvert<QColor>() || !background.value<QColor>().isValid()) return;
+    const QColor color = background.value<QColor>();
+    red = std::uint8_t(color.red());
+    green = std::uint8_t(color.green());
+    blue = std::uint8_t(color.blue());
+    UpdateColorDisplay();
+    if (AvaloniaColorPicker) AvaloniaColorPicker->setColor(color);
+}
+
 void ColorMods::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     shownOnce_ = true;
@@ -700,6 +828,7 @@ void ColorMods::OnLoaded() {
     UpdateMaxRestoreGlyph();
     LoadColorModsSettings();
     _recentColorsController->Load();
+    InitializeRecentColorsButtons();
     ColorPickerColumn->setVisible(false);
     ApplyColorModsTranslation();
 }

@@ -5,6 +5,7 @@
 // archive actions report that no archive is loaded. UI thread only.
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -72,6 +73,21 @@ public:
     void CloseButton_Click();
 
     std::shared_ptr<VuVereZaz::ITwCoreDirectoryNode> GetOrBuildGgpkTree();
+
+    // Colour choosing.
+    void ToggleColorPicker_Click();
+    void ColorPicker_ColorChanged(const QColor& newColor);
+    void RgbInput_TextChanged();
+    void UpdateColorDisplay();
+    void PredefinedColor_Click(QObject* sender);
+    void InitializeRecentColorsButtons();
+    void UpdateRecentColorsUI();
+    void RecentColor_Click(QObject* sender);
+    void ApplyColor_Click();
+    // The content grid's column definitions: "*,330" with the picker, "*,0" without.
+    QString ContentColumns() const;
+    QColor CurrentColor() const { return QColor(red, green, blue); }
+    std::vector<ColorValue> RecentColors() const { return _recentColorsController->GetColors(); }
 
     std::int32_t LanguageStep() const { return _colorModsLanguageStep; }
     const ColorModsTranslations& Texts() const { return _t; }
@@ -170,6 +186,7 @@ private:
     bool loaded_ = false;
     bool shownOnce_ = false;
     bool closed_ = false;
+    bool updatingInputs_ = false;
 };
 
 void RegisterColorModsPage();

@@ -330,5 +330,102 @@ TEST_F(ColorModsWindow, SpectrumPicksByHueAndSaturationAndSetColorIsSilent) {
     EXPECT_EQ(spectrum.color(), middle);
 }
 
+class ColorChoosing : public ColorModsWindow {};
+
+TEST_F(ColorChoosing, RgbInputsTakeOnlyBytesAndWriteTheNumbersBack) {
+    ColorMods window;
+    window.show();
+    window.RedInput->setText("256");
+    window.GreenInput->setText("0");
+    window.BlueInput->setText("0");
+    EXPECT_EQ(window.CurrentColor(), QColor(49, 51, 56));  // 256 is no byte
+    struct Row {
+        const char* Red;
+        const char* Green;
+        const char* Blue;
+        QColor Expected;
+        const char* RedShown;
+    };
+    const Row rows[] = {
+        {"255", "255", "255", QColor(255, 255, 255), "255"},
+        {"007", "8", "9", QColor(7, 8, 9), "7"},
+        {" +12 ", "8", "9", QColor(12, 8, 9), "12"},
+        {"-1", "8", "9", QColor(12, 8, 9), "-1"},
+        {"abc", "8", "9", QColor(12, 8, 9), "abc"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Red);
+        window.GreenInput->setText(row.Green);
+        window.BlueInput->setText(row.Blue);
+        window.RedInput->setText(row.Red);
+        EXPECT_EQ(window.CurrentColor(), row.Expected);
+        EXPECT_EQ(window.RedInput->text(), row.RedShown);
+    }
+    EXPECT_TRUE(window.RecentColors().empty());  // typing adds no recent colour
+}
+
+TEST_F(ColorChoosing, PredefinedColoursFillTheRecentButtons) {
+    ColorMods window;
+    window.show();
+    // Empty slots first.
+    for (QPushButton* button : window.RecentColorButtons) {
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(button->toolTip(), "No color used yet");
+    }
+    QPushButton* red = window.PredefinedColorButtons[0];
+    QTest::mouseClick(red, Qt::LeftButton);
+    QTest::mouseClick(red, Qt::LeftButton);
+    EXPECT_EQ(window.RecentColors().size(), 1u);  // the same colour twice is one
+    EXPECT_EQ(window.CurrentColor(), QColor(255, 0, 0));
+    EXPECT_EQ(window.RedInput->text(), "255");
+    EXPECT_EQ(window.RecentColorButtons[0]->toolTip(), "RGB(255, 0, 0)");
+    EXPECT_TRUE(window.RecentColorButtons[0]->isEnabled());
+    EXPECT_FALSE(window.RecentColorButtons[1]->isEnabled());
+
+    // Seven distinct colours: the oldest (red) drops out, the newest comes first.
+    for (int i = 1; i <= 6; ++i) QTest::mouseClick(window.PredefinedColorButtons[std::size_t(i)], Qt::LeftButton);
+    ASSERT_EQ(window.RecentColors().size(), 6u);
+    EXPECT_EQ(window.RecentColorButtons[0]->toolTip(), "RGB(0, 255, 0)");  // #00FF00, the seventh
+    for (QPushButton* button : window.RecentColorButtons) EXPECT_NE(button->toolTip(), "RGB(255, 0, 0)");
+
+    // A recent click moves the spectrum and fills the inputs, and applies nothing.
+    QTest::mouseClick(window.RecentColorButtons[5], Qt::LeftButton);
+    EXPECT_EQ(window.CurrentColor(), QColor(0xFF, 0x80, 0x80));
+    EXPECT_EQ(window.AvaloniaColorPicker->color(), QColor(0xFF, 0x80, 0x80));
+    EXPECT_EQ(window.GreenInput->text(), "128");
+    EXPECT_EQ(window.RecentColors().size(), 6u);
+    EXPECT_EQ(window.RecentColorButtons[0]->toolTip(), "RGB(0, 255, 0)");
+
+    // Kept over closing.
+    window.close();
+    ColorMods again;
+    again.show();
+    EXPECT_EQ(again.RecentColorButtons[0]->toolTip(), "RGB(0, 255, 0)");
+}
+
+TEST_F(ColorChoosing, PickerToggleSetsTheColumnsAndItsText) {
+    ColorMods window;
+    window.show();
+    const ColorModsTranslationResult texts = ColorModsTranslationCatalog::Get(0);
+    EXPECT_EQ(window.ContentColumns(), "*,0");
+    EXPECT_EQ(window.ToggleColorPickerButton->toolTip(), texts.ShowPicker);
+    QTest::mouseClick(window.ToggleColorPickerButton, Qt::LeftButton);
+    EXPECT_EQ(window.ContentColumns(), "*,330");
+    EXPECT_EQ(window.ToggleColorPickerButton->toolTip(), texts.HidePicker);
+    // The whole spectrum fits inside the column.
+    EXPECT_TRUE(window.ColorPickerColumn->rect().contains(
+        QRect(window.AvaloniaColorPicker->mapTo(window.ColorPickerColumn, QPoint()), window.AvaloniaColorPicker->size())));
+    QTest::mouseClick(window.ToggleColorPickerButton, Qt::LeftButton);
+    EXPECT_EQ(window.ContentColumns(), "*,0");
+    EXPECT_EQ(window.ToggleColorPickerButton->toolTip(), texts.ShowPicker);
+
+    // The spectrum sets the colour and the inputs.
+    QTest::mouseClick(window.ToggleColorPickerButton, Qt::LeftButton);
+    window.AvaloniaColorPicker->setColor(QColor(255, 0, 0));
+    QTest::mouseClick(window.AvaloniaColorPicker, Qt::LeftButton, {}, QPoint(0, 219));
+    EXPECT_EQ(window.CurrentColor(), QColor(255, 255, 255));
+    EXPECT_EQ(window.BlueInput->text(), "255");
+}
+
 }  // namespace
 }  // namespace tw
