@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -328,6 +329,21 @@ TEST_F(ColorModsWindow, SpectrumPicksByHueAndSaturationAndSetColorIsSilent) {
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][1].value<QColor>(), middle);
     EXPECT_EQ(spectrum.color(), middle);
+}
+
+TEST_F(ColorModsWindow, DisplayMessageLeavesOneMessageInThePanel) {
+    QWidget panel;
+    auto* layout = new QVBoxLayout(&panel);
+    layout->addWidget(new QLabel("old one"));
+    layout->addWidget(new QPushButton("old two"));
+    ColorMods::DisplayMessage(&panel, "GGPK/Index not loaded");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QWidget*> children = panel.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(children.size(), 1);
+    const auto* text = qobject_cast<QLabel*>(children[0]);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "GGPK/Index not loaded");
+    EXPECT_EQ(text->font().pixelSize(), 12);
 }
 
 class ColorChoosing : public ColorModsWindow {};
