@@ -18,6 +18,7 @@
 #include "app/ui/App.h"
 #include "app/ui/MessageBox.h"
 #include "app/ui/PageRegistry.h"
+#include "colors/ui/ColorModsWindow.h"
 #include "common/log/MainLog.h"
 #include "core/base/TwError.h"
 #include "core/bundles/OodleCodec.h"
@@ -70,6 +71,7 @@ void RegisterWindows() {
     tw::RegisterSkillsPoE2Page();
     tw::RegisterSkillsWindowPage();
     tw::RegisterEditorWindowPage();
+    tw::RegisterColorModsPage();
     tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
     auto& services = tw::ui::MainWindowServices::Default();
     services.ConfigureThemeSelector = [](QWidget& root, std::function<void()> afterThemeApplied) {

@@ -1,0 +1,194 @@
+// The colour-mods window: a resizable tool window with its own title bar in
+// which the user keeps, searches, colours and restores mod lines. It owns its
+// stores and services, remembers its size and its own language, and closes
+// with the main window. Without a host (the page's parameterless form) the
+// archive actions report that no archive is loaded. UI thread only.
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "colors/ColorModsGgpkService.h"
+#include "colors/ColorModsSearch.h"
+#include "colors/ColorModsStores.h"
+#include "colors/ColorModsTexts.h"
+#include "colors/ui/ColorModsSearchService.h"
+
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+
+namespace tw {
+
+class ColorModsSpectrum;
+class IColorModsHost;
+class ToolWindowFrame;
+class VectorPath;
+
+class ColorMods : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kPage = "avares://Tarnwick1/Colors/ColorMods.axaml";
+    static constexpr const char* StatDescriptionsPath = "metadata/statdescriptions";
+    static constexpr const char* StatDescriptionsExtension = ".txt";
+    static constexpr const char* ColorModsFolderName = "ColorMods";
+    static constexpr const char* WindowSizeFileName = "color_mods_window_size.txt";
+    static constexpr int TotalColorModsLanguages = 5;
+    static constexpr int kWidth = 1220;
+    static constexpr int kHeight = 700;
+
+    // The page's form: no main window.
+    ColorMods();
+    // `host` reaches the main window's archive session; `mainWindow` is
+    // watched so this window closes with it. Either may be null.
+    ColorMods(IColorModsHost* host, QWidget* mainWindow);
+    ~ColorMods() override;
+
+    static std::filesystem::path ColorModsDirectoryPath();
+    static std::filesystem::path WindowSizeFilePath();
+
+    void LoadColorModsSettings();
+    void SaveColorModsSettings();
+    void LoadWindowSize();
+    void SaveWindowSize();
+    void UpdateMaxRestoreGlyph();
+    void ApplyColorModsTranslation();
+    void ColorModsLanguage_Click();
+    // Replaces the panel's children by one message in the theme's danger colour.
+    static void DisplayMessage(QWidget* panel, const QString& message);
+
+    void MinimizeButton_Click();
+    void MaxRestoreButton_Click();
+    void CloseButton_Click();
+
+    std::shared_ptr<VuVereZaz::ITwCoreDirectoryNode> GetOrBuildGgpkTree();
+
+    // Colour choosing.
+    void ToggleColorPicker_Click();
+    void ColorPicker_ColorChanged(const QColor& newColor);
+    void RgbInput_TextChanged();
+    void UpdateColorDisplay();
+    void PredefinedColor_Click(QObject* sender);
+    void InitializeRecentColorsButtons();
+    void UpdateRecentColorsUI();
+    void RecentColor_Click(QObject* sender);
+    void ApplyColor_Click();
+    // The content grid's column definitions: "*,330" with the picker, "*,0" without.
+    QString ContentColumns() const;
+    QColor CurrentColor() const { return QColor(red, green, blue); }
+    std::vector<ColorValue> RecentColors() const { return _recentColorsController->GetColors(); }
+
+    std::int32_t LanguageStep() const { return _colorModsLanguageStep; }
+    const ColorModsTranslations& Texts() const { return _t; }
+    bool IsViewingList() const { return _isViewingList; }
+    ToolWindowFrame* Frame() const { return frame_; }
+    IColorModsHost* Host() const { return _host; }
+
+    // The named controls.
+    QWidget* ProgressOverlay = nullptr;
+    QProgressBar* SpinningProgressRing = nullptr;
+    QLabel* ProgressStatusText = nullptr;
+    QFrame* HeaderBar = nullptr;
+    QPushButton* MaxRestoreButton = nullptr;
+    VectorPath* MaxRestoreGlyph = nullptr;
+    QPushButton* CloseButton = nullptr;
+    QPushButton* LanguageButton = nullptr;
+    QPushButton* SaveProfileButton = nullptr;
+    QLabel* SaveProfileLabel = nullptr;
+    QPushButton* LoadProfileButton = nullptr;
+    QLabel* LoadProfileLabel = nullptr;
+    QPushButton* NewListButton = nullptr;
+    QLabel* NewListLabel = nullptr;
+    QPushButton* DeleteProfileButton = nullptr;
+    QLabel* DeleteProfileLabel = nullptr;
+    QPushButton* ToggleColorPickerButton = nullptr;
+    QWidget* ContentGrid = nullptr;
+    QListWidget* ModsListBox = nullptr;
+    QScrollArea* ModsScrollViewer = nullptr;
+    QWidget* Mods = nullptr;
+    QFrame* ColorPickerColumn = nullptr;
+    QWidget* ColorPickerPanel = nullptr;
+    QLabel* ColorPickerTitle = nullptr;
+    ColorModsSpectrum* AvaloniaColorPicker = nullptr;
+    QLineEdit* RedInput = nullptr;
+    QLineEdit* GreenInput = nullptr;
+    QLineEdit* BlueInput = nullptr;
+    QFrame* ColorPreview = nullptr;
+    QLabel* RecentColorsLabel = nullptr;
+    QWidget* RecentColorsPanel = nullptr;
+    QPushButton* ApplyColorButton = nullptr;
+    QPushButton* ViewModeToggleButton = nullptr;
+    QLineEdit* SearchBox = nullptr;
+    QPushButton* SearchButton = nullptr;
+    QPushButton* OpenJsonButton = nullptr;
+    QLabel* EditJsonLabel = nullptr;
+    QPushButton* ApplyFullProfileButton = nullptr;
+    QLabel* ApplyProfileLabel = nullptr;
+
+    // The sixteen predefined colours, left to right.
+    static const std::vector<QString>& PredefinedColorTags();
+    std::vector<QPushButton*> PredefinedColorButtons;
+    std::vector<QPushButton*> RecentColorButtons;
+
+signals:
+    // After colours were written into the archive.
+    void CustomColorModsApplied();
+    void Closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void InitializeComponent();
+    void BuildStyles();
+    void OnLoaded();
+    void OnUnloaded();
+    void CenterOnScreen();
+
+    // State.
+    std::uint8_t red = 49, green = 51, blue = 56;
+    bool isInitialized = false;
+    bool _isViewingList = true;
+    bool _isApplyingColor = false;
+    std::int32_t _colorModsLanguageStep = 0;
+    ColorModsTranslations _t = ColorModsTranslations::Default();
+    QString _listViewFilterText;
+    std::vector<ColorModsSearchResult> _searchResultsWithFiles;
+
+    IColorModsHost* _host = nullptr;
+    QPointer<QWidget> _mainWindow;
+
+    ColorModsSearchState _searchState;
+    ColorModsSearchService _searchService;
+    ColorModsGgpkService _ggpkService;
+    ColorModsStore _colorModsStore;
+    RecentColorsStore _recentColorsStore;
+    ProfilesStore _profilesStore;
+    ColorModsSettingsStore _settingsStore;
+    std::unique_ptr<RecentColorsController> _recentColorsController;
+    ColorModsTranslationProvider _translationProvider;
+
+    ToolWindowFrame* frame_ = nullptr;
+    bool loaded_ = false;
+    bool shownOnce_ = false;
+    bool closed_ = false;
+    bool updatingInputs_ = false;
+};
+
+void RegisterColorModsPage();
+
+}  // namespace tw
