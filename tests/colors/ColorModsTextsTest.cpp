@@ -99,7 +99,9 @@ TEST(ColorModsTexts, EveryTextInEveryLanguageIsWrittenOut) {
             EXPECT_FALSE(texts[i].trimmed().isEmpty());
             EXPECT_FALSE(texts[i].contains(QLatin1Char('{')) || texts[i].contains(QLatin1Char('%')) ||
                          texts[i].contains(QStringLiteral("TODO")));
-            if (step > 0 && !mayStayEnglish.count(int(i))) EXPECT_NE(texts[i], english[i]);
+            if (step > 0 && !mayStayEnglish.count(int(i))) {
+                EXPECT_NE(texts[i], english[i]);
+            }
         }
         for (int header = 0; header < int(tw::kColorModsHeaderTextCount); ++header) {
             EXPECT_FALSE(tw::ColorModsHeaderTextFor(static_cast<tw::ColorModsHeaderText>(header), step).isEmpty());
