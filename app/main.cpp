@@ -24,9 +24,15 @@
 #include "engine/IgnoreListStore.h"
 #include "editor/ui/EditorWindow.h"
 #include "engine/ui/IgnoreListWindow.h"
+#include "mainwindow/ui/MainWindow.h"
+#include "service/SelfUpdateInstall.h"
 #include "service/ui/StartWindow.h"
+#include "skills/ui/SkillsPoE1.h"
+#include "skills/ui/SkillsPoE2.h"
+#include "skills/ui/SkillsWindow.h"
 #include "themes/TwThemeManager.h"
 #include "themes/ui/ThemeImportWindow.h"
+#include "themes/ui/ThemeSelector.h"
 
 namespace {
 
@@ -59,10 +65,20 @@ void RegisterWindows() {
     tw::RegisterStartWindowPage();
     tw::RegisterThemeImportWindowPage();
     tw::RegisterEditorWindowPage();
+    tw::RegisterSkillsPoE1Page();
+    tw::RegisterSkillsPoE2Page();
+    tw::RegisterSkillsWindowPage();
     tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
-    // The main window's issues replace this stand-in.
+    auto& services = tw::ui::MainWindowServices::Default();
+    services.ConfigureThemeSelector = [](QWidget& root, std::function<void()> afterThemeApplied) {
+        tw::ConfigureThemeSelector(root, std::move(afterThemeApplied));
+    };
+    services.Prewarm = tw::PayloadGatewayPrewarm::StartWindowDependencies();
     tw::WindowFactories::SetMainWindowFactory(
-        [](std::optional<int>) { return tw::WindowFactories::CreateStandInMainWindow(); });
+        [](std::optional<int> languageStep) -> QWidget* {
+            if (languageStep) return new tw::ui::MainWindow(*languageStep);
+            return new tw::ui::MainWindow();
+        });
     tw::PageRegistry::Register(QStringLiteral("avares://Tarnwick1/MainWindow.axaml"),
                                [] { return static_cast<QObject*>(tw::WindowFactories::CreateMainWindow(std::nullopt)); });
 }
@@ -120,6 +136,8 @@ int RunTool(int argc, char** argv) {
         return 1;
     }
     if (tw::InstanceLock::Acquire() == tw::InstanceLock::Result::HeldElsewhere) return 0;
+    // The start-up's exits and the self-update free the lock this way.
+    tw::SelfUpdateInstall::SetInstanceLockRelease(&tw::ReleaseInstanceLock);
     tw::FailureBox::InstallTerminateHandler();
     int exitCode = 0;
     {

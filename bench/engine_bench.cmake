@@ -1,1 +1,1 @@
-target_link_libraries(${name} PRIVATE twengine twtestengine)
+target_link_libraries(${name} PRIVATE twengine twtestengine twtestservice)

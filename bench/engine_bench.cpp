@@ -11,6 +11,13 @@
 //     archive: 80,000 hash and 20,000 path entries, 600 ignore entries that
 //     match nothing. Goals: path protect plus map replacements under 0.3 s;
 //     the whole step within 15 % of the writers' own time.
+//   BM_Restore: the restore run from a verified cache entry (a first restore
+//     fills the cache), then the deferred reopen. Goals: Restore returns within
+//     1.5 s; the reopen is done within 1 s after that.
+//   BM_ApplyRun: about 200 MB over 80,000 files in 12 payloads from the
+//     in-process fake service, from the click to the status, cold and warm
+//     payload cache. Goals: cold under 5.5 s, warm under 4.5 s, peak over
+//     start under 1 GiB.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,6 +26,7 @@
 #include <random>
 #include <set>
 #include <algorithm>
+#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
@@ -29,6 +37,9 @@
 #include "tests/support/GameArchiveFixture.h"
 #include "tests/support/SyntheticGameFiles.h"
 #include "tests/support/engine/EngineHarness.h"
+#include "tests/support/ProcessMemory.h"
+#include "tests/support/service/FakeGameService.h"
+#include "service/ServiceClient.h"
 
 namespace fs = std::filesystem;
 using VuVereZaz::OodleCodec;
@@ -241,6 +252,134 @@ void BM_ApplyWriteStep(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ApplyWriteStep)->Arg(kLoose)->Arg(kPackage)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+
+// The fake service and an engine over a working copy, for the runs.
+struct ServedRun {
+    twtest::FakeGameService fake;
+    WorkingCopy copy;
+    twtest::EngineHarness h;
+    ServedRun(twtest::FakeGameModel model, std::int64_t form)
+        : fake(std::move(model)), copy(form), h([this](tw::MainWindowEngineDependencies& d) {
+              auto settings = fake.Settings();
+              settings.PatchServerPoe1Global = fake.PatchServer();
+              d.Service = std::make_shared<tw::ServiceClient>(settings);
+          }) {
+        h.engine->OpenGGPK(0, std::vector<std::string>{copy.Path().string()});
+        if (!h.FinishLoad()) throw std::runtime_error("the working copy did not load");
+        h.ui.RunPending();
+        h.view.choices.ApplyButtonTag = "Official";
+    }
+};
+
+void BM_Restore(benchmark::State& state) {
+    const std::int64_t form = state.range(0);
+    twtest::FakeGameModel model;
+    model.RestoreIndex = twtest::FakeRestoreIndex{twtest::ReadFile(Archive().indexPath), "", "PoE1"};
+    double restoreMs = 0, reopenMs = 0;
+    bool fromCache = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ServedRun run(model, form);
+        auto restore = [&] {
+            auto done = std::async(std::launch::async, [&] { run.h.engine->Restore(0); });
+            run.h.ui.PumpUntilReady(done, std::chrono::minutes(2));
+            run.h.ui.PumpUntilReady(run.h.engine->DeferredRestoreReloadTask(), std::chrono::minutes(2));
+        };
+        restore();  // fills the cache
+        auto downloads = [&] {
+            return run.fake.Requests(twtest::FakeRoute::RestoreLink) + run.fake.Requests(twtest::FakeRoute::RestoreIndex) +
+                   run.fake.Requests(twtest::FakeRoute::CdnIndex);
+        };
+        const int downloadsBefore = downloads();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        auto done = std::async(std::launch::async, [&] { run.h.engine->Restore(0); });
+        run.h.ui.PumpUntilReady(done, std::chrono::minutes(2));
+        const auto returned = Clock::now();
+        run.h.ui.PumpUntilReady(run.h.engine->DeferredRestoreReloadTask(), std::chrono::minutes(2));
+        const auto reopened = Clock::now();
+        restoreMs += Ms(returned - start);
+        reopenMs += Ms(reopened - returned);
+        state.PauseTiming();
+        fromCache = fromCache && downloads() == downloadsBefore;
+        run.h.engine->DisposeSession();
+        state.ResumeTiming();
+    }
+    if (!fromCache) state.SkipWithError("the second restore did not come from the cache");
+    state.counters["restore ms"] = restoreMs / double(state.iterations());
+    state.counters["reopen after ms"] = reopenMs / double(state.iterations());
+}
+BENCHMARK(BM_Restore)->Arg(kLoose)->Arg(kPackage)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+twtest::FakeGameModel ApplyModel() {
+    auto files = twtest::GenerateGameFiles(settings.shape);
+    std::mt19937_64 random(13);
+    std::shuffle(files.begin(), files.end(), random);
+    twtest::FakeGameModel model;
+    model.Version = "3.25.1";
+    for (int k = 0; k < 12; ++k) model.Options.push_back({"Option" + std::to_string(k), {}});
+    const std::uint64_t marker =
+        VuVereZaz::BundleIndex::Open(Archive().indexPath.string(), VuVereZaz::OodleCodec::CreateStatic())
+            ->GetPathHashMarker();
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < 80'000; ++i) {
+        auto content = twtest::SyntheticContent(settings.shape.seed + 2, files[i]);
+        total += content.size();
+        auto& entries = model.Options[i % 12].Entries;
+        if (i % 2 == 0)
+            entries.push_back({true,
+                               VuVereZaz::BundleIndex::ComputePathHash(
+                                   std::span(reinterpret_cast<const std::uint8_t*>(files[i].path.data()), files[i].path.size()),
+                                   marker),
+                               "", std::move(content)});
+        else
+            entries.push_back({false, 0, files[i].path, std::move(content)});
+    }
+    std::printf("apply payloads: 80,000 files, %.1f MB\n", double(total) / 1e6);
+    return model;
+}
+
+void BM_ApplyRun(benchmark::State& state) {
+    const std::int64_t form = state.range(0);
+    const bool warm = state.range(1) != 0;
+    static const twtest::FakeGameModel model = ApplyModel();
+    std::string status;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ServedRun run(model, form);
+        for (int k = 0; k < 12; ++k) run.h.view.choices.TickedOptionIds.push_back("Option" + std::to_string(k));
+        if (warm) {
+            run.h.engine->ApplyOrRestore_Click(tw::MainWindowEngine::Sender::Apply);
+            run.h.ui.PumpUntilReady(run.h.engine->DispatchTask(), std::chrono::minutes(5));
+            run.h.ui.RunPending();
+            // Back to the unpatched archive: the payloads stay cached.
+            run.h.engine->DisposeSession();
+            run.copy.~WorkingCopy();
+            new (&run.copy) WorkingCopy(form);
+        }
+        tw::MainWindowEngine::ClearLargeTemporaryMemory();
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = twtest::PeakRssKiB();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        run.h.engine->ApplyOrRestore_Click(tw::MainWindowEngine::Sender::Apply);
+        run.h.ui.PumpUntilReady(run.h.engine->DispatchTask(), std::chrono::minutes(5));
+        run.h.ui.RunPending();
+        const double ms = Ms(Clock::now() - start);
+        state.PauseTiming();
+        state.SetIterationTime(ms / 1000);
+        state.counters["click to status ms"] = ms;
+        state.counters["peak over start MiB"] = double(twtest::PeakRssKiB() - before) / 1024;
+        status = run.h.view.status;
+        run.h.engine->DisposeSession();
+        state.ResumeTiming();
+    }
+    if (!status.starts_with("All done!")) state.SkipWithError(status.c_str());
+}
+BENCHMARK(BM_ApplyRun)
+    ->Args({kLoose, 0})->Args({kLoose, 1})->Args({kPackage, 0})->Args({kPackage, 1})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 bool TakeFlag(std::string_view arg, std::string_view name, std::string& value) {
     if (arg.substr(0, name.size()) != name) return false;

@@ -15,6 +15,8 @@ constexpr std::size_t kMinTableSize = 10;
 constexpr std::uint64_t kFarOffsetLongFrom = 0xC00000;
 constexpr std::uint32_t kNearOffsetsCoded = 0xFFFF;
 constexpr std::uint32_t kFarCountEscape = 4095;
+// A short token writes at most 7 literals and 15 match bytes.
+constexpr std::size_t kShortTokenRoom = 7 + 16;
 
 struct MermaidScratch {
     LzScratchArray<std::uint8_t> literals, commands, nearHigh, nearLow, nearCombined;
@@ -181,7 +183,14 @@ bool RunMermaidHalf(MermaidState& st, LengthBytes& lengths, const std::uint8_t* 
                 litLen + matchLen > std::size_t(dstHalfEnd - dst)) {
                 return false;
             }
-            PutLiterals<kDeltaLiterals>(dst, dstEnd, lit, litLen, recent);
+            // With room for 16 literal and 16 match bytes after them, both
+            // copies of a short token are one 16-byte step each.
+            const bool roomy = std::size_t(dstEnd - dst) >= kShortTokenRoom;
+            if (!kDeltaLiterals && roomy) {
+                std::memcpy(dst, lit, 16);
+            } else {
+                PutLiterals<kDeltaLiterals>(dst, dstEnd, lit, litLen, recent);
+            }
             dst += litLen;
             lit += litLen;
             if (!(c & 0x80)) {
@@ -190,7 +199,11 @@ bool RunMermaidHalf(MermaidState& st, LengthBytes& lengths, const std::uint8_t* 
                 near += 2;
             }
             if (recent - 1 >= std::size_t(dst - out)) return false;
-            CopyMatch(dst, dstEnd, recent, matchLen);
+            if (roomy && recent >= 16) {
+                std::memcpy(dst, dst - recent, 16);
+            } else {
+                CopyMatch(dst, dstEnd, recent, matchLen);
+            }
             dst += matchLen;
         } else if (c > 2) {
             const std::size_t matchLen = c + 5;

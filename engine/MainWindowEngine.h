@@ -11,6 +11,7 @@
 // Shutdown closes the dispatcher and joins every engine thread.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -181,6 +182,26 @@ public:
     static constexpr std::chrono::milliseconds kApplyReportInterval{200};
     static constexpr std::int32_t kApplyReportEvery = 500;
 
+    // ---- the Apply/Restore dispatch and the apply run
+    enum class Sender { Apply, Restore, Other };
+    // UI thread; returns at once. The operation runs on an engine thread,
+    // holding the busy flag, and turns a failure into the user's message.
+    void ApplyOrRestore_Click(Sender sender);
+    // The last operation started by the dispatcher (for callers that wait).
+    std::shared_future<void> DispatchTask() const;
+    void Run(const std::string& platform, std::shared_ptr<Stopwatch> operationStopwatch, const ApplyChoices& choices);
+    TwCoreApplySummary RunApplyWorkAsync(ApplyRunInputs& inputs);
+    TwCoreApplySummary RunTwCoreApplyAsync(ApplyRunInputs& inputs);
+    // "Official" 0, "Hotcool" 1, "Tencent" 2, "Test" 0; else "ggpk/index file is not loaded".
+    static int GetRestorePlatformIndex(std::string_view platform);
+    static constexpr std::array<std::string_view, 6> Zooms = {"ZoomCameraX1", "ZoomCameraX2", "ZoomCameraX3",
+                                                              "ZoomCameraX4", "ZoomCameraX5", "ZoomCameraX6"};
+    static constexpr std::array<std::string_view, 6> ZoomFactors = {"1.0", "1.4", "1.6", "1.8", "2.0", "2.4"};
+    // The "options" file's text for the choices and the zoom step.
+    static std::string FormatOptionsFile(const ApplyChoices& choices, std::int32_t zmi);
+    // Test seam: called with the session before the refresh; throwing fails it.
+    void SetRefreshHookForTesting(std::function<void()> hook) { refreshHook_ = std::move(hook); }
+
     // ---- the restore run
     // Writes the game's unpatched index back (platform index 0 "Official"
     // and "Test", 1 "Hotcool", 2 "Tencent"), drops the session and starts
@@ -236,6 +257,8 @@ private:
     std::function<std::chrono::steady_clock::time_point()> now_;
     std::shared_ptr<ServiceClient> service_;
     std::function<void(std::size_t)> restorePackageWriteHook_;
+    std::function<void()> refreshHook_;
+    std::shared_future<void> dispatchTask_;  // guarded by mutex_
 
     // Set by the writers' threads during the write step.
     std::atomic<std::int32_t> reportedApplyFiles_{0};

@@ -46,8 +46,33 @@ struct ArchivePickerRequest {
     bool operator==(const ArchivePickerRequest&) const = default;
 };
 
+// A skill's row of the skills panel as the apply run reads it.
+struct SkillChoice {
+    enum class State { None, Disable, Protect };
+    std::string Key;
+    State Selected = State::None;
+    std::vector<std::string> EffectPaths;
+    bool operator==(const SkillChoice&) const = default;
+};
+
+// The user's choices that an apply takes, read on the UI thread.
+struct ApplyChoices {
+    // Ids of the option check boxes whose tick is exactly true, in their order.
+    std::vector<std::string> TickedOptionIds;
+    // In the skills panel's order.
+    std::vector<SkillChoice> Skills;
+    double ZoomMinimum = 0, ZoomMaximum = 6, ZoomValue = 0;
+    bool RestoreBeforeApply = false;
+    // The Apply button's tag: the platform name; none when it holds no text.
+    std::optional<std::string> ApplyButtonTag;
+    // The active ignore-list entries.
+    std::vector<std::string> IgnoreEntries;
+};
+
 class IMainWindowView : public IStatusFooter {
 public:
+    virtual ApplyChoices ReadApplyChoices() = 0;
+
     virtual void SetControlEnabled(std::string_view name, bool enabled) = 0;
     virtual void SetControlVisible(std::string_view name, bool visible) = 0;
     virtual void SetLoadingTimerForeground(FooterBrush brush) = 0;

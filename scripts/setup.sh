@@ -6,7 +6,7 @@ TW_PACKAGES=(
   qt6-base-dev libcurl4-openssl-dev nlohmann-json3-dev libzip-dev libbrotli-dev libssl-dev
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   fonts-dejavu-core fonts-noto-cjk
-  python3-pil
+  python3-pil qt6-image-formats-plugins
 )
 
 tw_missing_packages() {

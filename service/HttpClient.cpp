@@ -339,6 +339,9 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token token)
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
     transfer.response.StatusCode = static_cast<int>(code);
     transfer.response.Url = effectiveUrl != nullptr ? effectiveUrl : request.Url;
+    curl_off_t firstByte = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_STARTTRANSFER_TIME_T, &firstByte) == CURLE_OK)
+        transfer.response.HeadersElapsed = std::chrono::microseconds(firstByte);
     std::optional<TwError> failure;
     if (!outcome.cancelled && !outcome.timedOut && outcome.result != CURLE_OK && !transfer.sinkFailure)
         failure = TransferFailure(easy, outcome.result, errorText.data(), transfer, shown, protocols);

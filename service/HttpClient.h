@@ -51,6 +51,8 @@ struct HttpResponse {
     std::vector<HttpHeader> Headers;  // of the final response, after redirects
     std::vector<std::uint8_t> Body;   // decoded
     std::string Url;                  // after redirects
+    // From the start of the request until the final response's headers arrived.
+    std::chrono::microseconds HeadersElapsed{0};
 
     bool IsSuccessStatusCode() const { return StatusCode >= 200 && StatusCode <= 299; }
     // First header of that name, ignoring case; empty when absent.

@@ -220,7 +220,16 @@ std::vector<std::uint8_t> SelfUpdate::GetUpdateHashAsync(std::stop_token token) 
     HttpRequest request;
     request.Url = primary.Resolve(env_.Channel + "/Hash").ToString();
     request.TotalTimeout = settings.UpdateHashRequestTimeout;
-    HttpResponse response = client_->Http().Send(request, token);
+    HttpResponse response;
+    try {
+        response = client_->Http().Send(request, token);
+    } catch (const VuVereZaz::TwError& error) {
+        if (error.Kind() != ErrorKind::Cancelled)
+            client_->Diagnostics().Record(RouteDiagnostic::For(primary, false, {}, settings));
+        throw;
+    }
+    client_->Diagnostics().Record(RouteDiagnostic::For(
+        primary, true, std::chrono::duration_cast<std::chrono::milliseconds>(response.HeadersElapsed), settings));
     if (!response.IsSuccessStatusCode()) throw StatusFailure(response.StatusCode);
     return std::move(response.Body);
 }

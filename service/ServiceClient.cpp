@@ -163,6 +163,12 @@ void ServiceClient::Sleep(std::chrono::milliseconds delay, std::stop_token cance
 
 void ServiceClient::ExecuteApiWithFallback(std::string_view endpoint, const ServiceOperation& operation,
                                            std::stop_token cancel) {
+    ExecuteApiWithFallback(endpoint, operation, cancel, nullptr);
+}
+
+void ServiceClient::ExecuteApiWithFallback(std::string_view endpoint, const ServiceOperation& operation,
+                                           std::stop_token cancel,
+                                           const std::optional<std::chrono::milliseconds>* headersLatency) {
     std::shared_ptr<const TwError> lastError;
     const auto order = GetApiBaseUriAttemptOrder();
     const bool single = apiBaseUris_.size() == 1;
@@ -175,8 +181,16 @@ void ServiceClient::ExecuteApiWithFallback(std::string_view endpoint, const Serv
             bool transient = false;
             {
                 AttemptTimeLimit timeLimit(settings_.HttpRequestTimeout, cancel);
+                const auto started = std::chrono::steady_clock::now();
                 try {
                     operation(uri, timeLimit.Token());
+                    const auto latency =
+                        headersLatency != nullptr && headersLatency->has_value()
+                            ? **headersLatency
+                            : std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                    started);
+                    diagnostics_.Record(RouteDiagnostic::For(apiBaseUris_[static_cast<std::size_t>(index)], true,
+                                                             latency, settings_));
                     SetPreferredApiBaseUriIndex(index);
                     return;
                 } catch (const TwError& error) {
@@ -205,17 +219,21 @@ void ServiceClient::ExecuteApiWithFallback(std::string_view endpoint, const Serv
 
 HttpResponse ServiceClient::SendApiWithFallbackAsync(std::string_view endpoint, const SendFunction& send,
                                                      std::stop_token cancel) {
-    return ExecuteApiWithFallbackAsync(
+    std::optional<HttpResponse> result;
+    std::optional<std::chrono::milliseconds> headersLatency;
+    ExecuteApiWithFallback(
         endpoint,
-        [&send](const Uri& uri, std::stop_token token) {
+        [&](const Uri& uri, std::stop_token token) {
             HttpResponse response = send(uri, token);
             if (IsTransientStatus(response.StatusCode)) {
                 throw StatusFailure(std::to_string(response.StatusCode) + " " + StatusName(response.StatusCode),
                                     response.StatusCode);
             }
-            return response;
+            headersLatency = std::chrono::duration_cast<std::chrono::milliseconds>(response.HeadersElapsed);
+            result.emplace(std::move(response));
         },
-        cancel);
+        cancel, &headersLatency);
+    return std::move(*result);
 }
 
 std::vector<std::uint8_t> ServiceClient::GetJsonBody(const Uri& uri, std::stop_token token) const {

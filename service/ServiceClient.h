@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/base/TwError.h"
+#include "service/ConnectionDiagnostics.h"
 #include "service/HttpClient.h"
 #include "service/ServiceJson.h"
 #include "service/ServiceSettings.h"
@@ -103,10 +104,18 @@ public:
     HttpClient& Http() const { return *http_; }
     HttpClient& DirectPayloadHttp() const { return *directHttp_; }
 
+    // The last base that answered and how fast; every successful attempt of
+    // the fallback is recorded.
+    ConnectionDiagnostics& Diagnostics() const { return diagnostics_; }
+
     // Replaces the wait between attempts (tests measure or record it).
     void SetRetrySleeper(std::function<void(std::chrono::milliseconds)> sleeper) { sleeper_ = std::move(sleeper); }
 
 private:
+    // `headersLatency`, when the operation sets it, is the recorded figure;
+    // otherwise the attempt's duration is.
+    void ExecuteApiWithFallback(std::string_view endpoint, const ServiceOperation& operation, std::stop_token cancel,
+                                const std::optional<std::chrono::milliseconds>* headersLatency);
     std::vector<std::uint8_t> GetJsonBody(const Uri& uri, std::stop_token token) const;
     bool IsTransientAttemptFailure(const VuVereZaz::TwError& error, bool attemptExpired) const;
     void Sleep(std::chrono::milliseconds delay, std::stop_token cancel) const;
@@ -117,6 +126,7 @@ private:
     std::unique_ptr<HttpClient> http_;
     std::unique_ptr<HttpClient> directHttp_;
     std::function<void(std::chrono::milliseconds)> sleeper_;
+    mutable ConnectionDiagnostics diagnostics_;
 };
 
 }  // namespace tw

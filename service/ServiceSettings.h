@@ -25,10 +25,9 @@ struct ServiceSettings {
     std::string FallbackApiBaseUrl;
     std::vector<std::string> AdditionalApiBaseUrls;
 
-    // Download mirrors of the first edition's client builds, and the second
-    // edition's service and mirrors; their hosts are named in the start log
-    // by their route labels.
-    std::vector<std::string> FastClientDownloadBaseUrls;
+    // The second edition's service and download mirrors; with the first
+    // edition's (FastClientDownloadBaseUrls, below) their hosts are named in
+    // the start log by their route labels.
     std::string SecondEditionApiBaseUrl;
     std::vector<std::string> SecondEditionDownloadBaseUrls;
     // Where the service and the mirrors (first to fifth) are, as the start log names them.
@@ -73,9 +72,9 @@ struct ServiceSettings {
     // download mirrors (absolute https URLs ending in "/downloads/", in the
     // order tried before the probe), the limit of the digest request and of
     // one whole download, and the library files refreshed beside the
-    // executable after a verified download (plain file names). The mirrors
-    // are FastClientDownloadBaseUrls above.
+    // executable after a verified download (plain file names).
     bool EnableSelfUpdate = true;
+    std::vector<std::string> FastClientDownloadBaseUrls;
     Milliseconds UpdateHashRequestTimeout{8'000};
     Milliseconds UpdateDownloadTimeout{45'000};
     std::vector<std::string> UpdateSidecars;

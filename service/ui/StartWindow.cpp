@@ -18,6 +18,7 @@
 #include "app/ui/ResourceBinding.h"
 #include "app/ui/ShellStyles.h"
 #include "app/ui/TtwIcon.h"
+#include "service/SelfUpdateInstall.h"
 #include "service/StartWindowClient.h"
 #include "service/ui/OpenUrl.h"
 
@@ -61,21 +62,74 @@ void StyleDiscordButton(QPushButton* button) {
 
 }  // namespace
 
+// The check's way to the window from its worker thread. Once the window has
+// gone, messages return at once and nothing else reaches it.
+class StartWindow::UpdateHost final : public ISelfUpdateHost {
+public:
+    explicit UpdateHost(StartWindow* window) : window_(window) {}
+
+    void Detach() {
+        std::lock_guard guard(lock_);
+        window_ = nullptr;
+    }
+
+    void AppendStartLog(const std::string& message) override { StartWindowStatics::AppendStartLog(message); }
+
+    void SetUpdateLoadingText() override {
+        std::lock_guard guard(lock_);
+        if (window_) QMetaObject::invokeMethod(window_, [w = window_] { w->SetUpdateLoadingText(); }, Qt::QueuedConnection);
+    }
+
+    void ShowMessage(const std::string& text, const std::string& title) override {
+        QFuture<bool> shown;
+        {
+            std::lock_guard guard(lock_);
+            if (!window_) return;
+            shown = MessageBox::ShowAsync(window_, Q(text), Q(title), false);
+        }
+        shown.waitForFinished();
+    }
+
+    SelfUpdateTexts Texts() const override {
+        std::lock_guard guard(lock_);
+        const auto texts = StartTranslations::ForLanguage(window_ ? window_->languageStep_.load() : 0);
+        return {texts.ErrorTitle, texts.CannotConnectToServer, texts.NetworkBlocked};
+    }
+
+    void Exit(int code) override {
+        std::lock_guard guard(lock_);
+        if (!window_) return;
+        auto exit = window_->dependencies_.Exit;
+        QMetaObject::invokeMethod(window_, [exit, code] { if (exit) exit(code); }, Qt::QueuedConnection);
+    }
+
+private:
+    mutable std::mutex lock_;
+    StartWindow* window_;
+};
+
 bool StartWindow::MainWindowShown = false;
 QPointer<QWidget> StartWindow::activeMainWindow;
 
 StartWindow::Dependencies& StartWindow::DefaultDependencies() {
     static Dependencies dependencies{
-        // Until the self-update lands the check answers that this build is current.
-        [](StartWindow&) {},
-        [](int code) {
-            if (auto* app = App::Current()) {
-                app->Shutdown(code);
-            } else {
-                QCoreApplication::exit(code);
+        {},
+        // A running check may hold files and connections: end at once.
+        [](int code) { SelfUpdateInstall::ExitProcess(code); },
+        [](std::string_view link) { return OpenURL(link); },
+        [](ISelfUpdateHost& host, std::stop_token token) {
+            SelfUpdateEnvironment environment;
+            for (const auto& argument : QCoreApplication::arguments().mid(1))
+                environment.Arguments.push_back(argument.toStdString());
+            SelfUpdate update(host, environment);
+            auto outcome = update.RunUpdateCheck(token);
+            if (outcome.Result == SelfUpdateOutcome::Kind::Install) {
+                SelfUpdateInstall::InstallAndRestart(outcome, SelfUpdate::RunningExecutable(), host,
+                                                     SelfUpdateInstall::DefaultEnvironment());
+                outcome.Result = SelfUpdateOutcome::Kind::Exited;
             }
-        },
-        [](std::string_view link) { return OpenURL(link); }};
+            return outcome;
+        }};
     return dependencies;
 }
 
@@ -97,7 +151,10 @@ StartWindow::StartWindow(Dependencies dependencies)
     loadingTimer_.start();
 }
 
-StartWindow::~StartWindow() = default;
+StartWindow::~StartWindow() {
+    if (updateHost_) updateHost_->Detach();
+    updateTask_.Cancel();
+}
 
 void StartWindow::InitializeComponent() {
     setObjectName(QStringLiteral("StartWindow"));
@@ -279,12 +336,39 @@ void StartWindow::OnOpened() {
 
 void StartWindow::RunStartupSequence() {
     MainWindowShown = false;
+    if (EnableSelfUpdate && dependencies_.BackgroundUpdateCheck) {
+        updateHost_ = std::make_shared<UpdateHost>(this);
+        auto check = dependencies_.BackgroundUpdateCheck;
+        auto host = updateHost_;
+        updateTask_ = RunInBackground<SelfUpdateOutcome>(
+            this, [check, host](std::stop_token token, const auto&) { return check(*host, token); },
+            TaskHandlers<SelfUpdateOutcome>{
+                .OnProgress = {},
+                .OnCompleted =
+                    [this](SelfUpdateOutcome outcome) {
+                        if (outcome.Result != SelfUpdateOutcome::Kind::Continue || closed_) return;
+                        try {
+                            HandOverToMainWindow();
+                        } catch (...) {
+                            FailStartup(VuVereZaz::CurrentError());
+                        }
+                    },
+                .OnFailed = [this](const VuVereZaz::TwError& error) { FailStartup(error.Share()); },
+                .OnCancelled = {},
+            });
+        return;
+    }
     try {
         if (EnableSelfUpdate && dependencies_.UpdateCheck) dependencies_.UpdateCheck(*this);
         HandOverToMainWindow();
     } catch (...) {
-        const auto failure = VuVereZaz::CurrentError();
-        AppendStartLog("Start-up failed: " + failure->FullText());
+        FailStartup(VuVereZaz::CurrentError());
+    }
+}
+
+void StartWindow::FailStartup(std::shared_ptr<const VuVereZaz::TwError> failure) {
+    AppendStartLog("Start-up failed: " + failure->FullText());
+    {
         const auto texts = StartTranslations::ForLanguage(languageStep_);
         const std::string text = IsSocketAccessDenied(*failure) ? texts.NetworkBlocked : texts.UnexpectedError;
         auto future = MessageBox::ShowAsync(this, Q(text), Q(texts.ErrorTitle), false);
@@ -298,7 +382,7 @@ void StartWindow::RunStartupSequence() {
 void StartWindow::HandOverToMainWindow() {
     MainWindowShown = true;
     allowClose_ = true;
-    QWidget* main = WindowFactories::CreateMainWindow(languageStep_);
+    QWidget* main = WindowFactories::CreateMainWindow(languageStep_.load());
     activeMainWindow = main;
     if (auto* app = App::Current()) app->SetMainWindow(main);
     main->show();
@@ -307,6 +391,8 @@ void StartWindow::HandOverToMainWindow() {
 }
 
 void StartWindow::CloseButton_Click() {
+    // The swap and the restart are never cut in half.
+    std::lock_guard installing(SelfUpdateInstall::InstallLock());
     allowClose_ = true;
     close();
 }

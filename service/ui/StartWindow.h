@@ -12,8 +12,12 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <atomic>
+#include <memory>
 #include <string>
 
+#include "common/tasks/BackgroundTask.h"
+#include "service/SelfUpdate.h"
 #include "service/StartWindowStatics.h"
 
 class QLabel;
@@ -32,6 +36,10 @@ public:
         // Ends the process (the event loop) with a code.
         std::function<void(int)> Exit;
         std::function<bool(std::string_view)> OpenUrl;
+        // The check on a worker thread, installing and restarting when an
+        // update is due; used instead of UpdateCheck when set. It reaches
+        // the window only through the host.
+        std::function<SelfUpdateOutcome(ISelfUpdateHost& host, std::stop_token token)> BackgroundUpdateCheck;
     };
     // What new windows use; tests replace it.
     static Dependencies& DefaultDependencies();
@@ -81,9 +89,13 @@ private:
     void OnOpened();
     void RunStartupSequence();
     void OnClosed();
+    void FailStartup(std::shared_ptr<const VuVereZaz::TwError> failure);
+    class UpdateHost;
 
     Dependencies dependencies_;
-    int languageStep_ = 0;
+    std::atomic<int> languageStep_ = 0;
+    std::shared_ptr<UpdateHost> updateHost_;
+    BackgroundTask updateTask_;
     QString loadingPrefix_;
     QString loadingBaseText_;
     int loadingDots_ = 0;

@@ -77,9 +77,13 @@ Outcome StillRunningThenTerminated(QProcess& process, int ms) {
 }
 
 TEST(AppProcess, SelfTestsPrintTheirResults) {
-    const Outcome alone = RunToEnd({"--check-assets"});
+    Sandbox box;
+    auto process = Start(box, {"--check-assets"}, false);
+    const Outcome alone = Finish(*process);
     EXPECT_EQ(alone.ExitCode, 0);
     EXPECT_EQ(alone.Out, "");
+    // The self-test runs the start-up: the default ignore list is there.
+    EXPECT_TRUE(fs::exists(box.Root / "config" / "Tarnwick1" / "IgnoreList" / "ignoreList.txt"));
 
     const Outcome assets = RunToEnd(
         {"--check-assets", "avares://Tarnwick1/MessageBox.axaml", "avares://Tarnwick1/Assets/nope.png", "foo"});

@@ -12,7 +12,7 @@
 #include "app/ui/TtwIcon.h"
 #include "engine/IgnoreListStore.h"
 #include "engine/ui/IgnoreListWindow.h"
-#include "tests/engine/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Files.h"
 #include "tests/support/app/ShellTestApp.h"
 
@@ -32,7 +32,7 @@ struct IgnoreListWindowTest : ::testing::Test {
         env.Set("XDG_CONFIG_HOME", dir.Path().string());
     }
     twtest::TempDir dir;
-    ScopedEnv env;
+    twtest::ScopedEnv env;
 };
 
 TEST_F(IgnoreListWindowTest, OkReturnsTheEntriesAndOtherClosesReturnNone) {

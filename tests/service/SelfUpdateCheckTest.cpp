@@ -382,6 +382,13 @@ TEST(SelfUpdateCheck, ALargeBuildStreamsToDisk) {
     rig.PublishDigest(Bytes(digest));
     rig.storage.Script(0, "GET", "/big", {ScriptedReply::Shared(build)});
 
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: resident size says nothing here";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: resident size says nothing here";
+#endif
+#endif
     if (!twtest::ResetPeakRss()) GTEST_SKIP() << "the peak resident size cannot be reset here";
     // Measured over the download itself: the loopback server answers the
     // probe's ranged request by materializing the whole body first.

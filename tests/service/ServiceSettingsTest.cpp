@@ -179,7 +179,8 @@ TEST(ServiceSettings, OnlyARegularFileOfAtMostOneMebibyteIsRead) {
         {folder, "is not a regular file"},
         {big, "is larger than 1 MiB"},
     };
-    for (const auto& [path, reason] : refused) {
+    for (const auto& [refusedPath, reason] : refused) {
+        const std::filesystem::path path = refusedPath;  // clang 14 cannot capture a structured binding
         const auto failure = FailureOf([&] { ServiceSettings::Load(path); });
         EXPECT_EQ(failure.Kind(), ErrorKind::InvalidData) << path;
         EXPECT_NE(failure.Message().find(reason), std::string::npos) << failure.Message();

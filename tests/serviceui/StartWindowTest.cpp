@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "service/HttpClient.h"
 #include "service/StartWindowStatics.h"
 #include "service/ui/OpenUrl.h"
+#include "service/SelfUpdateInstall.h"
 #include "service/ui/StartWindow.h"
 #include "tests/support/Files.h"
 #include "tests/support/app/ShellTestApp.h"
@@ -54,7 +56,8 @@ protected:
         return {std::move(check), [this](int code) { exits_.push_back(code); }, [this](std::string_view link) {
                     opened_.emplace_back(link);
                     return true;
-                }};
+                },
+                {}};
     }
     std::string StartLog() const {
         std::ifstream in(config_.Path() / "Tarnwick1" / "twstart.log");
@@ -314,6 +317,103 @@ TEST_F(StartWindow, LinksOpenOnlyOverHttps) {
     window.discord->click();  // no community link is set
     EXPECT_TRUE(opened_.empty());
     EXPECT_NE(StartLog().find("No community link is set."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// The real check's place: a worker thread, reaching the window through its host.
+class StartWindowUpdate : public StartWindow {
+protected:
+    using Check = std::function<SelfUpdateOutcome(ISelfUpdateHost&, std::stop_token)>;
+    Window::Dependencies Background(Check check) {
+        auto deps = Deps();
+        deps.BackgroundUpdateCheck = std::move(check);
+        return deps;
+    }
+    static MessageBox* WaitForBox() {
+        for (int i = 0; i < 400; ++i) {
+            for (auto* w : QApplication::topLevelWidgets()) {
+                if (auto* b = qobject_cast<MessageBox*>(w); b && b->isVisible()) return b;
+            }
+            QTest::qWait(5);
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(StartWindowUpdate, TheCheckRunsOffTheWindowThreadAndACurrentBuildHandsOver) {
+    std::atomic<bool> onWindowThread{true};
+    Window window(Background([&](ISelfUpdateHost& host, std::stop_token) {
+        onWindowThread = QThread::currentThread() == qApp->thread();
+        host.AppendStartLog("check ran");
+        return SelfUpdateOutcome{};
+    }));
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!builtWith_.empty(), 5000);
+    EXPECT_FALSE(onWindowThread);
+    EXPECT_TRUE(exits_.empty());
+    EXPECT_NE(StartLog().find("check ran"), std::string::npos);
+    delete test::TestApp().MainWindow();
+}
+
+TEST_F(StartWindowUpdate, MessagesAreAwaitedInTheLanguageShownAndTheExitComesAfter) {
+    std::atomic<bool> messageReturned{false};
+    Window window(Background([&](ISelfUpdateHost& host, std::stop_token) {
+        host.SetUpdateLoadingText();
+        host.ShowMessage("Update failed!", host.Texts().ErrorTitle);
+        messageReturned = true;
+        host.Exit(-1);
+        return SelfUpdateOutcome{SelfUpdateOutcome::Kind::Exited, -1, {}, {}};
+    }));
+    window.LanguageButton->click();  // Chinese
+    window.show();
+    MessageBox* box = WaitForBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle().toStdString(), StartTranslations::ForLanguage(1).ErrorTitle);
+    EXPECT_EQ(box->message->toPlainText(), "Update failed!");
+    EXPECT_EQ(window.loadingLabel->text(), "Updating : 0:00");
+    QTest::qWait(50);
+    EXPECT_FALSE(messageReturned);  // the check waits for the user
+    EXPECT_TRUE(exits_.empty());
+    box->OkButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!exits_.empty(), 5000);
+    EXPECT_TRUE(messageReturned);
+    EXPECT_EQ(exits_, std::vector<int>{-1});
+    EXPECT_TRUE(builtWith_.empty());
+}
+
+TEST_F(StartWindowUpdate, TheCloseButtonExitsAtOnceButWaitsForTheSwapAndRestart) {
+    std::atomic<bool> release{false};
+    Window window(Background([&](ISelfUpdateHost&, std::stop_token token) {
+        while (!release && !token.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return SelfUpdateOutcome{};
+    }));
+    window.show();
+    QTest::qWait(20);
+    window.close();  // the window manager's close stays refused
+    EXPECT_TRUE(window.isVisible());
+    window.CloseButton->click();  // during the download: at once
+    EXPECT_EQ(exits_, std::vector<int>{0});
+
+    Window second(Background([&](ISelfUpdateHost&, std::stop_token) { return SelfUpdateOutcome{}; }));
+    exits_.clear();
+    std::atomic<bool> holding{false};
+    std::thread installer([&] {
+        std::lock_guard installing(SelfUpdateInstall::InstallLock());
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    while (!holding) std::this_thread::yield();
+    const auto started = std::chrono::steady_clock::now();
+    second.CloseButton->click();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+    EXPECT_EQ(exits_, std::vector<int>{0});
+    installer.join();
+    release = true;
 }
 
 }  // namespace

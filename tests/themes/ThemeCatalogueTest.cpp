@@ -20,6 +20,7 @@ namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
+using twtest::ScopedEnv;
 using M = TwThemeManager;
 using twtest::ScopedEnv;
 

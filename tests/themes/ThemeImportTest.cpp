@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/base/TwError.h"
-#include "tests/engine/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Files.h"
 #include "tests/support/service/LoopbackService.h"
 #include "tests/support/themes/ZipBuilder.h"
@@ -19,6 +19,8 @@
 
 namespace tw {
 namespace {
+
+using twtest::ScopedEnv;
 
 namespace fs = std::filesystem;
 using S = TwThemeImportService;
@@ -70,7 +72,7 @@ protected:
     }
 
     twtest::TempDir work_;
-    ScopedEnv env_;
+    twtest::ScopedEnv env_;
 };
 
 template <typename F>

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/engine/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Files.h"
 #include "themes/TwThemeManager.h"
 
 namespace tw {
 namespace {
+
+using twtest::ScopedEnv;
 
 namespace fs = std::filesystem;
 using M = TwThemeManager;
@@ -52,7 +54,7 @@ protected:
     }
 
     twtest::TempDir config_;
-    ScopedEnv env_;
+    twtest::ScopedEnv env_;
     QMetaObject::Connection connection_;
     int themeChanged_ = 0;
 };

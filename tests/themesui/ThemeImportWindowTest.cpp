@@ -11,13 +11,15 @@
 
 #include "app/ui/PageRegistry.h"
 #include "app/ui/ShellStyles.h"
-#include "tests/engine/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Files.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "themes/TwThemeManager.h"
 #include "themes/ui/ThemeImportWindow.h"
 
 namespace {
+
+using twtest::ScopedEnv;
 
 namespace fs = std::filesystem;
 namespace test = tw::test;
@@ -56,7 +58,7 @@ protected:
         env_.Set("XDG_CONFIG_HOME", config_.Path().string());
     }
     twtest::TempDir config_;
-    ScopedEnv env_;
+    twtest::ScopedEnv env_;
     Fakes fakes_;
 };
 

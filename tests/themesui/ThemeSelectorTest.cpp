@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "tests/engine/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Files.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "themes/TwThemeFile.h"
@@ -18,6 +18,8 @@
 
 namespace tw {
 namespace {
+
+using twtest::ScopedEnv;
 
 namespace fs = std::filesystem;
 using M = TwThemeManager;
@@ -46,7 +48,7 @@ protected:
     }
 
     twtest::TempDir config_;
-    ScopedEnv env_;
+    twtest::ScopedEnv env_;
 };
 
 std::unique_ptr<QWidget> WindowWithSelector(QComboBox** box) {

@@ -53,6 +53,9 @@ public:
     // Called with each request while the picker is "open".
     std::function<void(const tw::ArchivePickerRequest&)> onPick;
 
+    // What ReadApplyChoices answers.
+    tw::ApplyChoices choices;
+
     std::atomic<int> steps{0};
     std::function<bool()> running = [] { return false; };
     std::function<bool()> archiveLoading = [] { return false; };
@@ -87,6 +90,7 @@ public:
     void SetControlVisible(std::string_view name, bool value) override { visible[std::string(name)] = value; }
     void SetLoadingTimerForeground(tw::FooterBrush brush) override { loadingTimerBrush = brush; }
     std::optional<std::string> PickArchiveFile(const tw::ArchivePickerRequest& request) override;
+    tw::ApplyChoices ReadApplyChoices() override { return choices; }
     std::shared_future<void> ShowMessageBox(std::string text, std::string title) override;
 
 private:

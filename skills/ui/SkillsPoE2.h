@@ -1,0 +1,42 @@
+// The PoE2 skills panel: 139 rows of the fixed table in two columns,
+// "skills_stack_L2" and "skills_stack_R2", each an icon, the name and the three state
+// buttons (id + "_n" checked, "_d", "_p"), with the search box below.
+#pragma once
+
+#include <QStringList>
+
+#include "skills/ui/SkillsBase.h"
+
+class QLineEdit;
+class QRadioButton;
+class QScrollArea;
+
+namespace tw {
+
+class SkillsPoE2 : public SkillsBase {
+    Q_OBJECT
+public:
+    inline static const QString kPage = QStringLiteral("avares://Tarnwick1/Skills/SkillsPoE2.axaml");
+
+    explicit SkillsPoE2(QWidget* parent = nullptr);
+
+    QStringList ContainerNames() const override { return containerNames_; }
+
+    // A radio button by its name ("s109_d"), or nullptr.
+    QRadioButton* RadioButton(const QString& name) const;
+
+    QScrollArea* MainScroll = nullptr;
+    QWidget* ContentPanel = nullptr;
+    QWidget* skills_stack_L2 = nullptr;
+    QWidget* skills_stack_R2 = nullptr;
+    QWidget* SearchBoxContainer = nullptr;
+    QLineEdit* SearchBox = nullptr;
+
+private:
+    QStringList containerNames_;
+};
+
+// Lets the page registry build the panel by its address.
+void RegisterSkillsPoE2Page();
+
+}  // namespace tw

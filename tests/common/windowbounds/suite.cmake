@@ -1,0 +1,1 @@
+tw_add_test_suite(test_common_windowbounds common/windowbounds twwindowbounds)

@@ -1,0 +1,1 @@
+target_link_libraries(tw_gallery PRIVATE twminimapiconsui twtestdds)

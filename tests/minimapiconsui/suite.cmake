@@ -1,0 +1,1 @@
+tw_add_test_suite(test_minimapicons_ui minimapiconsui twminimapiconsui twtestapp twtestdds)
