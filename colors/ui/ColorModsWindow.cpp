@@ -620,7 +620,7 @@ void ColorMods::UpdateMaxRestoreGlyph() {
     glyph->SetStrokeThickness(1.2);
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (layout) {
-        layout->replaceWidget(MaxRestoreGlyph, glyph);
+        delete layout->replaceWidget(MaxRestoreGlyph, glyph);  // the returned layout item is ours
         if (auto* box = qobject_cast<QBoxLayout*>(layout)) box->setAlignment(glyph, Qt::AlignCenter);
     }
     MaxRestoreGlyph->deleteLater();

@@ -681,7 +681,7 @@ void EditorWindow::UpdateMaxRestoreGlyph() {
     glyph->setObjectName(QStringLiteral("MaxRestoreGlyph"));
     glyph->BindStroke(K::Text);
     auto* layout = MaxRestoreButton->layout();
-    layout->replaceWidget(MaxRestoreGlyph, glyph);
+    delete layout->replaceWidget(MaxRestoreGlyph, glyph);  // the returned layout item is ours
     delete MaxRestoreGlyph;
     MaxRestoreGlyph = glyph;
 }

@@ -422,15 +422,17 @@ TEST_F(StartWindowUpdate, TheCloseButtonExitsAtOnceButWaitsForTheSwapAndRestart)
     Window second(Background([&](ISelfUpdateHost&, std::stop_token) { return SelfUpdateOutcome{}; }));
     exits_.clear();
     std::atomic<bool> holding{false};
+    std::atomic<bool> released{false};
     std::thread installer([&] {
         std::lock_guard installing(SelfUpdateInstall::InstallLock());
         holding = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        released = true;  // still inside the lock: a close that waited sees it
     });
     while (!holding) std::this_thread::yield();
-    const auto started = std::chrono::steady_clock::now();
     second.CloseButton->click();
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+    // Judged by order, not by elapsed time, so a loaded machine cannot fail it.
+    EXPECT_TRUE(released) << "the close went ahead while the install lock was held";
     EXPECT_EQ(exits_, std::vector<int>{0});
     installer.join();
     release = true;

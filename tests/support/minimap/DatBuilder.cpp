@@ -36,8 +36,11 @@ std::vector<std::uint8_t> DatBuilder::Build() const {
         } else {
             PutU32(out, start, 0xFEFEFEFEu);
         }
-        PutU32(out, start + 203, row.iconRow);
-        PutU32(out, start + 207, row.iconUpper);
+        // A shorter row (a layout the patch does not know) has no icon fields.
+        if (std::size_t(rowSize_) >= 211) {
+            PutU32(out, start + 203, row.iconRow);
+            PutU32(out, start + 207, row.iconUpper);
+        }
     }
     if (strayMarker_ && !rows_.empty()) {
         // Inside the first row, after its id field, at an odd offset from the rows' start.
