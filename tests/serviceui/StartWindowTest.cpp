@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -407,9 +408,10 @@ TEST_F(StartWindowUpdate, AfterTheWindowHasGoneTheCheckReachesNothingAndIsNotHel
 }
 
 TEST_F(StartWindowUpdate, TheCloseButtonExitsAtOnceButWaitsForTheSwapAndRestart) {
-    std::atomic<bool> release{false};
-    Window window(Background([&](ISelfUpdateHost&, std::stop_token token) {
-        while (!release && !token.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Shared, since the check's worker may still look at it after the test returns.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    Window window(Background([release](ISelfUpdateHost&, std::stop_token token) {
+        while (!*release && !token.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return SelfUpdateOutcome{};
     }));
     window.show();
@@ -435,7 +437,7 @@ TEST_F(StartWindowUpdate, TheCloseButtonExitsAtOnceButWaitsForTheSwapAndRestart)
     EXPECT_TRUE(released) << "the close went ahead while the install lock was held";
     EXPECT_EQ(exits_, std::vector<int>{0});
     installer.join();
-    release = true;
+    *release = true;
 }
 
 }  // namespace
