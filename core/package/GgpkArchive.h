@@ -239,7 +239,8 @@ private:
     };
     void ReplaceInSpareLocked(GgpkFile& file, std::span<const std::uint8_t> content);
     std::vector<SpareRecord> FindSpareRecords() const;
-    bool SpareRecordFits(const SpareRecord& spare, const GgpkFile& file, std::int64_t need) const;
+    bool SpareHeaderMatches(const SpareRecord& spare, const GgpkFile& file) const;
+    std::vector<bool> LiveOverlaps(const std::vector<SpareRecord>& records) const;
     template <typename Visit>
     void ForEachLiveRecord(Visit&& visit) const;
     std::int64_t FileEnd() const;
