@@ -202,6 +202,10 @@ public:
     // Test seam: called with a running index before every write to the file;
     // throwing from it makes that write fail before any byte of it is written.
     void SetWriteHookForTesting(std::function<void(std::size_t writeIndex)> hook);
+    // Benchmark seam: false makes ReplaceFileBytesInSpareRecordAsync append
+    // a record of the content's exact size every time, as writes did before
+    // records were reused.
+    void SetRecordReuseForTesting(bool enabled) { recordReuse_ = enabled; }
 
 private:
     friend class GgpkFile;
@@ -269,6 +273,7 @@ private:
     // FILE records outside the tree, found on the first write that reuses
     // one and kept up to date by such writes; each is checked again before use.
     std::optional<std::vector<SpareRecord>> spares_;
+    bool recordReuse_ = true;
 };
 
 }  // namespace VuVereZaz

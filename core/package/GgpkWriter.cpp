@@ -396,7 +396,8 @@ void GgpkArchive::ReplaceInSpareLocked(GgpkFile& file, std::span<const std::uint
     const auto need = std::int64_t(content.size());
 
     // Without the whole tree, records of the unloaded part look unreferenced.
-    if (!bundlesOnly_ && !spares_) spares_ = FindSpareRecords();
+    const bool reuse = recordReuse_ && !bundlesOnly_;
+    if (reuse && !spares_) spares_ = FindSpareRecords();
     // Runs of adjacent spare records that may be written as one record; a
     // single record is a run of one.
     struct Run {
@@ -404,7 +405,7 @@ void GgpkArchive::ReplaceInSpareLocked(GgpkFile& file, std::span<const std::uint
         std::int64_t Offset = 0, Length = 0;
     };
     std::vector<Run> runs;
-    if (!bundlesOnly_) {
+    if (reuse) {
         std::sort(spares_->begin(), spares_->end(),
                   [](const SpareRecord& a, const SpareRecord& b) { return a.Offset < b.Offset; });
         std::vector<SpareRecord> matching;
@@ -439,7 +440,8 @@ void GgpkArchive::ReplaceInSpareLocked(GgpkFile& file, std::span<const std::uint
         for (const Run& run : runs)
             if (run.Length - headerLength >= need && (!chosen || run.Length < chosen->Length)) chosen = run;
     std::int64_t offset = fileEnd;
-    std::int64_t room = std::min<std::int64_t>(need + need / 4, std::int64_t(INT32_MAX) - headerLength);
+    std::int64_t room = std::min<std::int64_t>(need + (recordReuse_ ? need / 4 : 0),
+                                               std::int64_t(INT32_MAX) - headerLength);
     CheckedRecordLength(kFileFixedLength, name.size(), std::size_t(need));
     if (!chosen && !runs.empty() && runs.back().Offset + runs.back().Length == fileEnd) {
         // A run at the end of the file grows into a new record there.
