@@ -122,4 +122,17 @@ std::vector<std::uint8_t> BundleIndex::SerializeIndex() const {
     return out.Take();
 }
 
+bool BundleIndex::IsBundleOnDisk(const BundleRecord& bundle) const {
+    return bundle.Index >= 0 && std::size_t(bundle.Index) < bundlesOnDisk_.size() &&
+           bundlesOnDisk_[std::size_t(bundle.Index)];
+}
+
+void BundleIndex::NoteIndexWritten() {
+    std::vector<bool> onDisk(bundles_.size(), false);
+    for (const BundleFile* file : filesByHash_)
+        if (file->Bundle != nullptr && file->Bundle->Index >= 0 && std::size_t(file->Bundle->Index) < onDisk.size())
+            onDisk[std::size_t(file->Bundle->Index)] = true;
+    bundlesOnDisk_ = std::move(onDisk);
+}
+
 }  // namespace VuVereZaz

@@ -119,6 +119,12 @@ public:
 
     // The decompressed index content for the current model.
     std::vector<std::uint8_t> SerializeIndex() const;
+    // Whether a record of the index on disk (as loaded, or as last written)
+    // lies in the bundle. Such a bundle must keep its bytes until another
+    // index is in place, whatever the model says now.
+    bool IsBundleOnDisk(const BundleRecord& bundle) const;
+    // The model has just been written as the index on disk.
+    void NoteIndexWritten();
 
     // --- reading files ---------------------------------------------------------
     void SetBundleResolver(BundleResolver bundleResolver);
@@ -194,6 +200,8 @@ private:
     PathArena paths_;
     std::deque<BundleFile> fileStore_;
     std::deque<BundleRecord> bundles_;
+    // By bundle Index: bundles the index on disk points into.
+    std::vector<bool> bundlesOnDisk_;
     BundleFilesByHash filesByHash_;
     BundleFilesByPath filesByPath_;
     std::vector<DirectoryPathRecord> directoryRecords_;

@@ -150,6 +150,7 @@ struct BundleIndex::Loader {
             AssignHashPaths(*index);
             clock.Report("parse directory paths");
         }
+        index->NoteIndexWritten();
         return index;
     }
 

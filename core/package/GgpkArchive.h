@@ -202,6 +202,10 @@ public:
     // Test seam: called with a running index before every write to the file;
     // throwing from it makes that write fail before any byte of it is written.
     void SetWriteHookForTesting(std::function<void(std::size_t writeIndex)> hook);
+    // Benchmark seam: false makes ReplaceFileBytesInSpareRecordAsync append
+    // a record of the content's exact size every time, as writes did before
+    // records were reused.
+    void SetRecordReuseForTesting(bool enabled) { recordReuse_ = enabled; }
 
 private:
     friend class GgpkFile;
@@ -239,7 +243,8 @@ private:
     };
     void ReplaceInSpareLocked(GgpkFile& file, std::span<const std::uint8_t> content);
     std::vector<SpareRecord> FindSpareRecords() const;
-    bool SpareRecordFits(const SpareRecord& spare, const GgpkFile& file, std::int64_t need) const;
+    bool SpareHeaderMatches(const SpareRecord& spare, const GgpkFile& file) const;
+    std::vector<bool> LiveOverlaps(const std::vector<SpareRecord>& records) const;
     template <typename Visit>
     void ForEachLiveRecord(Visit&& visit) const;
     std::int64_t FileEnd() const;
@@ -268,6 +273,7 @@ private:
     // FILE records outside the tree, found on the first write that reuses
     // one and kept up to date by such writes; each is checked again before use.
     std::optional<std::vector<SpareRecord>> spares_;
+    bool recordReuse_ = true;
 };
 
 }  // namespace VuVereZaz

@@ -354,24 +354,34 @@ std::vector<GgpkArchive::SpareRecord> GgpkArchive::FindSpareRecords() const {
 }
 
 // A spare record may take the file's new content when it is not the file's
-// live record, its header still says FILE with the file's own name, it lies
-// inside the file and inside no live record, and its content room holds need.
-bool GgpkArchive::SpareRecordFits(const SpareRecord& spare, const GgpkFile& file, std::int64_t need) const {
+// live record, lies inside the file, and its header still says FILE with the
+// file's own name. (That it lies inside no live record is checked for all
+// candidates at once, by LiveOverlaps.)
+bool GgpkArchive::SpareHeaderMatches(const SpareRecord& spare, const GgpkFile& file) const {
     const std::int64_t headerLength = file.dataOffset_ - file.offset_;
-    if (spare.Offset == file.offset_ || spare.Offset < 0 || spare.Length - headerLength < need) return false;
+    if (spare.Offset == file.offset_ || spare.Offset < 0 || spare.Length < headerLength) return false;
     if (spare.Offset + spare.Length > FileEnd()) return false;
     const std::string name = EncodeName(file.name_, file.rawName_);
     std::vector<std::uint8_t> head(std::size_t(kFileFixedLength) + name.size());
     if (std::int64_t(head.size()) != headerLength || !ReadExactly(fd_, spare.Offset, head)) return false;
-    if (LoadU32(head.data()) != std::uint64_t(spare.Length) || std::memcmp(head.data() + 4, "FILE", 4) != 0 ||
-        std::int64_t(LoadU32(head.data() + 8)) * std::int64_t(CharSize()) != std::int64_t(name.size()) ||
-        std::memcmp(head.data() + kFileFixedLength, name.data(), name.size()) != 0)
-        return false;
-    bool overlaps = false;
+    return LoadU32(head.data()) == std::uint64_t(spare.Length) && std::memcmp(head.data() + 4, "FILE", 4) == 0 &&
+           std::int64_t(LoadU32(head.data() + 8)) * std::int64_t(CharSize()) == std::int64_t(name.size()) &&
+           std::memcmp(head.data() + kFileFixedLength, name.data(), name.size()) == 0;
+}
+
+// For records ordered by offset: which of them any live record overlaps.
+std::vector<bool> GgpkArchive::LiveOverlaps(const std::vector<SpareRecord>& records) const {
+    std::vector<bool> overlaps(records.size(), false);
+    if (records.empty()) return overlaps;
     ForEachLiveRecord([&](std::int64_t begin, std::int64_t end) {
-        if (begin < spare.Offset + spare.Length && spare.Offset < std::max(end, begin + 1)) overlaps = true;
+        end = std::max(end, begin + 1);
+        // The first record ending after begin, then every one starting before end.
+        auto it = std::lower_bound(records.begin(), records.end(), begin, [](const SpareRecord& r, std::int64_t at) {
+            return r.Offset + r.Length <= at;
+        });
+        for (; it != records.end() && it->Offset < end; ++it) overlaps[std::size_t(it - records.begin())] = true;
     });
-    return !overlaps;
+    return overlaps;
 }
 
 void GgpkArchive::ReplaceInSpareLocked(GgpkFile& file, std::span<const std::uint8_t> content) {
@@ -386,25 +396,63 @@ void GgpkArchive::ReplaceInSpareLocked(GgpkFile& file, std::span<const std::uint
     const auto need = std::int64_t(content.size());
 
     // Without the whole tree, records of the unloaded part look unreferenced.
-    if (!bundlesOnly_ && !spares_) spares_ = FindSpareRecords();
-    std::optional<std::size_t> chosen;
-    if (!bundlesOnly_) {
+    const bool reuse = recordReuse_ && !bundlesOnly_;
+    if (reuse && !spares_) spares_ = FindSpareRecords();
+    // Runs of adjacent spare records that may be written as one record; a
+    // single record is a run of one.
+    struct Run {
+        std::size_t First = 0, Count = 0;  // positions in the offset-ordered spares
+        std::int64_t Offset = 0, Length = 0;
+    };
+    std::vector<Run> runs;
+    if (reuse) {
+        std::sort(spares_->begin(), spares_->end(),
+                  [](const SpareRecord& a, const SpareRecord& b) { return a.Offset < b.Offset; });
+        std::vector<SpareRecord> matching;
+        for (const SpareRecord& s : *spares_)
+            if (SpareHeaderMatches(s, file)) matching.push_back(s);
+        const std::vector<bool> overlaps = LiveOverlaps(matching);
+        std::vector<bool> usable(spares_->size(), false);
+        for (std::size_t i = 0, j = 0; i < spares_->size() && j < matching.size(); ++i)
+            if ((*spares_)[i].Offset == matching[j].Offset) usable[i] = !overlaps[j++];
         for (std::size_t i = 0; i < spares_->size(); ++i) {
             const SpareRecord& s = (*spares_)[i];
-            if (chosen && s.Length >= (*spares_)[*chosen].Length) continue;
-            if (SpareRecordFits(s, file, need)) chosen = i;
+            if (!usable[i]) continue;
+            if (!runs.empty() && runs.back().First + runs.back().Count == i &&
+                runs.back().Offset + runs.back().Length == s.Offset) {
+                ++runs.back().Count;
+                runs.back().Length += s.Length;
+            } else {
+                runs.push_back({i, 1, s.Offset, s.Length});
+            }
         }
     }
-    std::int64_t offset = 0;
-    std::int64_t room = 0;
+    const std::int64_t fileEnd = FileEnd();
+    std::optional<Run> chosen;
+    // The smallest single record that fits, else the smallest run of adjacent ones that does.
+    for (const Run& run : runs)
+        for (std::size_t k = 0; k < run.Count; ++k) {
+            const SpareRecord& s = (*spares_)[run.First + k];
+            if (s.Length - headerLength >= need && (!chosen || s.Length < chosen->Length))
+                chosen = Run{run.First + k, 1, s.Offset, s.Length};
+        }
+    if (!chosen)
+        for (const Run& run : runs)
+            if (run.Length - headerLength >= need && (!chosen || run.Length < chosen->Length)) chosen = run;
+    std::int64_t offset = fileEnd;
+    std::int64_t room = std::min<std::int64_t>(need + (recordReuse_ ? need / 4 : 0),
+                                               std::int64_t(INT32_MAX) - headerLength);
+    CheckedRecordLength(kFileFixedLength, name.size(), std::size_t(need));
+    if (!chosen && !runs.empty() && runs.back().Offset + runs.back().Length == fileEnd) {
+        // A run at the end of the file grows into a new record there.
+        chosen = runs.back();
+    } else if (chosen) {
+        room = chosen->Length - headerLength;
+    }
     if (chosen) {
-        offset = (*spares_)[*chosen].Offset;
-        room = (*spares_)[*chosen].Length - headerLength;
-        spares_->erase(spares_->begin() + std::ptrdiff_t(*chosen));
-    } else {
-        offset = FileEnd();
-        room = std::min<std::int64_t>(need + need / 4, std::int64_t(INT32_MAX) - headerLength);
-        CheckedRecordLength(kFileFixedLength, name.size(), std::size_t(need));
+        offset = chosen->Offset;
+        spares_->erase(spares_->begin() + std::ptrdiff_t(chosen->First),
+                       spares_->begin() + std::ptrdiff_t(chosen->First + chosen->Count));
     }
     std::vector<std::uint8_t> body(std::size_t(room), 0);
     std::copy(content.begin(), content.end(), body.begin());

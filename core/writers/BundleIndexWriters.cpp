@@ -116,6 +116,7 @@ void WriteIndex(BundleIndex& index, const IndexTarget& target, WriteStageClock& 
     } else {
         WriteFileAtomically(target.looseFile, container);
     }
+    index.NoteIndexWritten();
     clock.ReportTimed("write index", started);
 }
 
@@ -304,11 +305,11 @@ BundleBatchReplaceResult AddToCustomBundles(BundleIndex& index, GgpkArchive* arc
     BundleIndexJournal journal(index);
     auto store = archive != nullptr ? CustomBundleStore(index, journal, *archive, clock, token)
                                     : CustomBundleStore(index, journal, folder, clock, token);
-    // Additions always go into new bundles; the scan only makes unlisted
-    // bundle files known, so that new names do not collide with them.
+    // Additions fill bundles that nothing points into before new numbers
+    // are taken; bundles holding live files keep their content.
     auto reusable = store.GetReusableCustomBundleRecords();
-    const std::size_t count = reusable.size();
-    store.SetReusable(std::move(reusable), count);
+    store.OrderBySizeOnDisk(reusable);
+    store.SetReusable(std::move(reusable), 0);
 
     std::int32_t completed = 0;
     for (const auto& p : pending) {

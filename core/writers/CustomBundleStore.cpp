@@ -1,6 +1,7 @@
 #include "core/writers/CustomBundleStore.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <thread>
 #include <unordered_set>
 
@@ -186,7 +187,7 @@ std::vector<BundleRecord*> CustomBundleStore::GetReusableCustomBundleRecords() {
             continue;
         }
         if (!hasFile && archive_ != nullptr) continue;
-        if (HasLiveRecords(index_, bundle)) pinned_.insert(&bundle);
+        if (HasLiveRecords(index_, bundle) || index_.IsBundleOnDisk(bundle)) pinned_.insert(&bundle);
         reusable.push_back(&bundle);
     }
     SortForReuse(reusable);
@@ -207,7 +208,11 @@ BundleRecord& CustomBundleStore::TakeCustomBundleRecord() {
     while (nextReusable_ < reusable_.size()) {
         BundleRecord* bundle = reusable_[nextReusable_++];
         // The index on disk reads from it until the new one is written.
-        if (pinned_.count(bundle) == 0) return *bundle;
+        if (pinned_.count(bundle) != 0) continue;
+        // Filled again from the start: what it listed is dead.
+        journal_.SaveFiles(*bundle);
+        bundle->Files.clear();
+        return *bundle;
     }
     return CreateCustomBundleRecord();
 }
@@ -215,6 +220,24 @@ BundleRecord& CustomBundleStore::TakeCustomBundleRecord() {
 void CustomBundleStore::SetReusable(std::vector<BundleRecord*> reusable, std::size_t nextReusable) {
     reusable_ = std::move(reusable);
     nextReusable_ = nextReusable;
+}
+
+void CustomBundleStore::OrderBySizeOnDisk(std::vector<BundleRecord*>& bundles) const {
+    std::unordered_map<const BundleRecord*, std::uint64_t> sizes;
+    for (const BundleRecord* bundle : bundles) {
+        std::uint64_t size = 0;
+        if (archive_ != nullptr) {
+            if (const GgpkFile* file = archive_->TryGetFile(std::string(kBundleFolderPrefix) + bundle->Path))
+                size = std::uint64_t(file->DataLength());
+        } else {
+            std::error_code ec;
+            size = fs::file_size(folder_ / bundle->Path, ec);
+            if (ec) size = 0;
+        }
+        sizes[bundle] = size;
+    }
+    std::stable_sort(bundles.begin(), bundles.end(),
+                     [&](const BundleRecord* a, const BundleRecord* b) { return sizes[a] < sizes[b]; });
 }
 
 void CustomBundleStore::SetProgress(const BundleBatchProgressSink* progress, std::int32_t totalFiles) {
@@ -265,6 +288,17 @@ void CustomBundleStore::SetCarriedFrom(std::shared_ptr<const BundleContainer::Pr
     carriedFrom_ = std::move(chunks);
 }
 
+// A new bundle's record gets a quarter more room, zero-filled (readers stop
+// at a container's last chunk), so that later saves of a somewhat larger
+// bundle still fit in place.
+void CustomBundleStore::AddWithRoom(const std::string& name, const std::vector<std::uint8_t>& container) {
+    std::vector<std::uint8_t> padded;
+    padded.reserve(container.size() + container.size() / 4);
+    padded.assign(container.begin(), container.end());
+    padded.resize(container.size() + container.size() / 4, 0);
+    archive_->AddFileToDirectoryAsync("Bundles2", name, padded, token_);
+}
+
 void CustomBundleStore::Save(BundleRecord& bundle) {
     ThrowIfCancelled(token_);
     const std::int32_t size = CheckedInt32(std::int64_t(buffer_.size()));
@@ -279,7 +313,7 @@ void CustomBundleStore::Save(BundleRecord& bundle) {
         else if (existing != nullptr)
             archive_->ReplaceFileBytesInSpareRecordAsync(existing, container, token_);
         else
-            archive_->AddFileToDirectoryAsync("Bundles2", bundle.Path, container, token_);
+            AddWithRoom(bundle.Path, container);
     } else {
         WriteFileAtomically(folder_ / bundle.Path, container);
     }

@@ -64,8 +64,8 @@ public:
     std::vector<BundleRecord*> GetReusableCustomBundleRecords();
     // The next free "VuVereZaz_<n>", appended to the index's bundles.
     BundleRecord& CreateCustomBundleRecord();
-    // The next reusable bundle that the index on disk does not point into
-    // (as found by GetReusableCustomBundleRecords), else a new one.
+    // The next reusable bundle that neither the index on disk nor the model
+    // points into (as found by GetReusableCustomBundleRecords), else a new one.
     BundleRecord& TakeCustomBundleRecord();
 
     // Places one file at the end of the current bundle, saving it and taking
@@ -82,6 +82,10 @@ public:
     void SetCarriedFrom(std::shared_ptr<const BundleContainer::PreviousChunks> chunks);
 
     void SetReusable(std::vector<BundleRecord*> reusable, std::size_t nextReusable);
+    // Orders bundles by the size their file takes now, smallest first (then
+    // as given): small additions then leave the large records free for the
+    // next replace to fill in place.
+    void OrderBySizeOnDisk(std::vector<BundleRecord*>& bundles) const;
     void SetProgress(const BundleBatchProgressSink* progress, std::int32_t totalFiles);
     std::int32_t CompletedFiles() const noexcept { return completedFiles_; }
     std::int32_t SavedBundles() const noexcept { return savedBundles_; }
@@ -93,6 +97,7 @@ private:
     bool BundleFileExists(const BundleRecord& bundle) const;
     bool NameTaken(std::string_view name) const;
     void Save(BundleRecord& bundle);
+    void AddWithRoom(const std::string& name, const std::vector<std::uint8_t>& container);
 
     BundleIndex& index_;
     BundleIndexJournal& journal_;
@@ -107,7 +112,7 @@ private:
     std::shared_ptr<const BundleContainer::PreviousChunks> currentPrevious_;
     std::vector<std::uint8_t> buffer_;
     std::vector<BundleRecord*> reusable_;
-    // Reusable bundles that records of the index on disk point into.
+    // Reusable bundles that records of the index on disk or of the model point into.
     std::unordered_set<const BundleRecord*> pinned_;
     std::size_t nextReusable_ = 0;
     std::int32_t completedFiles_ = 0;

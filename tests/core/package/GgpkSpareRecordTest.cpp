@@ -45,7 +45,13 @@ TEST(GgpkSpareRecord, OnlyAnUnreferencedRecordOfTheSameNameThatFitsIsReused) {
     const auto growOther = [](GgpkArchive& a) {
         a.ReplaceFileBytesAsync(a.TryGetFile("Bundles2/other.bin"), Filled(300, 'o'), false);
     };
+    const auto growIndexThrice = [](GgpkArchive& a) {
+        // Leaves copies of 10, 40 and 80 bytes, the last two side by side.
+        for (const std::size_t size : {40, 80, 120})
+            a.ReplaceFileBytesAsync(a.TryGetFile(kIndex), Filled(size, 'i'), false);
+    };
     const std::vector<Case> cases = {
+        {"two copies side by side that only together fit", growIndexThrice, 150, false, true},
         {"an earlier copy that fits", growIndex, 10, false, true},
         {"an earlier copy one byte too small", growIndex, 11, false, false},
         {"a large dead record of another name", growOther, 5, false, false},
