@@ -1,5 +1,6 @@
 #include "engine/OptionPayloadDecoding.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 
@@ -202,6 +203,14 @@ std::int32_t DecodeOptionPayload(std::span<const std::uint8_t> entryStream,
                                  const IgnoreMatcher& ignore) {
     std::int32_t count = 0;
     const auto read = ReadEntries(entryStream);
+    // Room for every entry up front, so neither map rehashes while storing.
+    std::size_t hashEntries = 0;
+    for (const auto& entry : read.entries) hashEntries += entry.byHash ? 1 : 0;
+    // Growth stays geometric over many small payloads.
+    const auto wanted = byHash.size() + hashEntries;
+    if (float(wanted) > float(byHash.bucket_count()) * byHash.max_load_factor())
+        byHash.reserve(std::max(wanted, 2 * byHash.size()));
+    byPath.Reserve(byPath.Size() + (read.entries.size() - hashEntries));
     for (const auto& entry : read.entries) {
         if (entry.byHash) {
             byHash[entry.hash] = std::vector<std::uint8_t>(entry.data.begin(), entry.data.end());

@@ -1,5 +1,7 @@
 #include "engine/ReplacementMap.h"
 
+#include <algorithm>
+
 #include "core/base/InvariantText.h"
 
 namespace tw {
@@ -38,6 +40,9 @@ void ReplacementMap::Clear() {
 }
 
 void ReplacementMap::Reserve(std::size_t count) {
+    // At least count; doubling, so that a call per batch stays linear.
+    if (count <= entries_.capacity()) return;
+    count = std::max(count, 2 * entries_.size());
     entries_.reserve(count);
     indexByKey_.reserve(count);
 }
