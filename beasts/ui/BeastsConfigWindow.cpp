@@ -140,8 +140,8 @@ BeastsConfigWindow::BeastsConfigWindow(const BeastSettings& settings, int langua
     footer->addStretch();
     auto* saveAs = MakeButton(T(BeastText::SaveAs), 12, 8);
     saveAs->setObjectName(QStringLiteral("SaveAsButton"));
-    saveAs->setFixedSize(96, 28);
-    FitButtonFont(saveAs, 12, 96 - 18);
+    saveAs->setFixedSize(120, 28);
+    FitButtonFont(saveAs, 12, 120 - 18);
     connect(saveAs, &QPushButton::clicked, this, &BeastsConfigWindow::SaveProfileAsync);
     footer->addWidget(saveAs);
     auto* load = MakeButton(T(BeastText::Load), 12, 8);
