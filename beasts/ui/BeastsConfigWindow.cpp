@@ -57,12 +57,15 @@ protected:
     }
 };
 
+// A negative padding leaves it to the rows' sheet.
 QPushButton* MakeButton(const QString& text, int fontSize, int horizontalPadding, QWidget* parent = nullptr) {
     auto* button = new QPushButton(text, parent);
     QFont font = button->font();
     font.setPixelSize(fontSize);
     button->setFont(font);
-    button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px %1px; }").arg(horizontalPadding));
+    if (horizontalPadding >= 0) {
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px %1px; }").arg(horizontalPadding));
+    }
     return button;
 }
 
@@ -120,7 +123,19 @@ BeastsConfigWindow::BeastsConfigWindow(const BeastSettings& settings, int langua
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* stack = new QWidget;
     stack->setObjectName(QStringLiteral("_rowsPanel"));
-    stack->setStyleSheet(QStringLiteral("#_rowsPanel { background: transparent; }"));
+    // One sheet for all rows: a sheet per row widget made rebuilding the
+    // rows several times slower.
+    stack->setStyleSheet(
+        QStringLiteral("#_rowsPanel { background: transparent; }"
+                       "#BeastRow[twSelected=\"true\"] { background: %1; border: 2px solid black; }"
+                       "#BeastRow[twSelected=\"false\"] { background: %2; border: 1px solid %3; }"
+                       "QCheckBox#OnCheck { color: %4; font-size: 12px; }"
+                       "QLabel#RankText { color: %5; font-size: 13px; }"
+                       "QLabel#NameText { color: %4; font-size: 13px; }"
+                       "QPushButton#UpButton, QPushButton#DownButton { padding: 0px 6px; }"
+                       "QPushButton#RemoveButton { padding: 0px 0px; }")
+            .arg(ToStyleColor(theme.PanelBackground), ToStyleColor(theme.ControlBackground), ToStyleColor(theme.Border),
+                 ToStyleColor(theme.Text), ToStyleColor(theme.MutedText)));
     rowsPanel_ = new QVBoxLayout(stack);
     rowsPanel_->setContentsMargins(0, 0, 0, 0);
     rowsPanel_->setSpacing(4);
@@ -268,17 +283,12 @@ void BeastsConfigWindow::RefreshRows() {
 }
 
 QWidget* BeastsConfigWindow::BuildRow(const BeastRank& beast, int index) {
-    const TwThemePalette& theme = TwThemeManager::Current();
     const QString id = beast.Definition.Id;
     const bool selected = editor_.IsSelected(id);
     auto* row = new ReleaseFrame;
     row->setObjectName(QStringLiteral("BeastRow"));
     row->setProperty("twBeastId", id);
     row->setProperty("twSelected", selected);
-    row->setStyleSheet(selected ? QStringLiteral("#BeastRow { background: %1; border: 2px solid black; }")
-                                      .arg(ToStyleColor(theme.PanelBackground))
-                                : QStringLiteral("#BeastRow { background: %1; border: 1px solid %2; }")
-                                      .arg(ToStyleColor(theme.ControlBackground), ToStyleColor(theme.Border)));
     if (!beast.Enabled) {
         auto* dim = new QGraphicsOpacityEffect(row);
         dim->setOpacity(0.55);
@@ -300,7 +310,6 @@ QWidget* BeastsConfigWindow::BuildRow(const BeastRank& beast, int index) {
     auto* on = new QCheckBox(T(BeastText::On), row);
     on->setObjectName(QStringLiteral("OnCheck"));
     on->setChecked(beast.Enabled);
-    on->setStyleSheet(QStringLiteral("QCheckBox { color: %1; font-size: 12px; }").arg(ToStyleColor(theme.Text)));
     connect(on, &QCheckBox::toggled, this, [this, id](bool checked) {
         editor_.SetEnabled(id, checked);
         RefreshRows();
@@ -322,13 +331,11 @@ QWidget* BeastsConfigWindow::BuildRow(const BeastRank& beast, int index) {
     auto* rank = new QLabel(QString::number(beast.Rank), row);
     rank->setObjectName(QStringLiteral("RankText"));
     rank->setAlignment(Qt::AlignCenter);
-    rank->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(ToStyleColor(theme.MutedText)));
     auto* name = new QLabel(beast.Definition.DisplayName, row);
     name->setObjectName(QStringLiteral("NameText"));
-    name->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(ToStyleColor(theme.Text)));
 
     const auto moveButton = [&](BeastText label, int offset, const char* objectName) {
-        auto* button = MakeButton(T(label), 11, 6, row);
+        auto* button = MakeButton(T(label), 11, -1, row);
         button->setObjectName(QString::fromUtf8(objectName));
         button->setFixedHeight(26);
         FitButtonFont(button, 11, 58 - 14);
@@ -338,7 +345,7 @@ QWidget* BeastsConfigWindow::BuildRow(const BeastRank& beast, int index) {
         });
         return button;
     };
-    auto* remove = MakeButton(beast.Definition.IsCustom ? QStringLiteral("x") : QString(), 11, 0, row);
+    auto* remove = MakeButton(beast.Definition.IsCustom ? QStringLiteral("x") : QString(), 11, -1, row);
     remove->setObjectName(QStringLiteral("RemoveButton"));
     remove->setFixedSize(22, 22);
     remove->setEnabled(beast.Definition.IsCustom);
