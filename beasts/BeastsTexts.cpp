@@ -30,6 +30,23 @@ constexpr Row kTexts[] = {
     {"Search or paste .ot path(s)", "搜索或粘贴 .ot 路径", ".ot 경로 검색 또는 붙여넣기", "Pesquisar ou colar caminho(s) .ot",
      "Поиск или вставка путей .ot"},
     {"Add", "添加", "추가", "Adicionar", "Добавить"},
+    {"Save Beasts profile", "保存野兽配置", "야수 프로필 저장", "Salvar perfil de feras", "Сохранить профиль зверей"},
+    {"Profile name", "配置名称", "프로필 이름", "Nome do perfil", "Имя профиля"},
+    {"Enter profile name", "输入配置名称", "프로필 이름 입력", "Digite o nome do perfil", "Введите имя профиля"},
+    {"Existing profiles", "现有配置", "기존 프로필", "Perfis existentes", "Существующие профили"},
+    {"Cancel", "取消", "취소", "Cancelar", "Отмена"},
+    {"Profile '{0}' already exists. Overwrite ?", "配置 '{0}' 已存在。要覆盖吗？", "프로필 '{0}'이 이미 있습니다. 덮어쓸까요?",
+     "O perfil '{0}' ja existe. Substituir?", "Профиль '{0}' уже существует. Перезаписать?"},
+    {"Beasts profile saved.", "野兽配置已保存。", "야수 프로필이 저장되었습니다.", "Perfil de feras salvo.", "Профиль зверей сохранен."},
+    {"Done", "完成", "완료", "Concluido", "Готово"},
+    {"Save failed", "保存失败", "저장 실패", "Falha ao salvar", "Ошибка сохранения"},
+    {"Load Beasts profile", "加载野兽配置", "야수 프로필 불러오기", "Carregar perfil de feras", "Загрузить профиль зверей"},
+    {"There is no Beasts profile yet.", "还没有野兽配置。", "아직 야수 프로필이 없습니다.", "Ainda nao ha perfil de feras.",
+     "Профилей зверей пока нет."},
+    {"Beasts profile loaded.", "野兽配置已加载。", "야수 프로필을 불러왔습니다.", "Perfil de feras carregado.", "Профиль зверей загружен."},
+    {"Profile could not be loaded.", "无法加载配置。", "프로필을 불러올 수 없습니다.", "Nao foi possivel carregar o perfil.",
+     "Не удалось загрузить профиль."},
+    {"Load failed", "加载失败", "불러오기 실패", "Falha ao carregar", "Ошибка загрузки"},
 };
 
 // In tier order: Red, Magenta, Lime, Black, Crimson, Cyan, White, Yellow.
@@ -44,7 +61,7 @@ constexpr Row kTierNames[] = {
     {"Yellow/gold aura/flames", "黄/金色光环/火焰", "노랑/골드 오라/불꽃", "Aura/chamas amarelo/dourado", "Желто-золотая аура/пламя"},
 };
 
-static_assert(std::size(kTexts) == static_cast<std::size_t>(BeastText::Add) + 1);
+static_assert(std::size(kTexts) == static_cast<std::size_t>(BeastText::LoadFailed) + 1);
 
 }  // namespace
 

@@ -8,7 +8,9 @@
 namespace tw {
 
 enum class BeastText { Title, Reset, SaveAs, Load, Save, AreYouSure, Confirm, On, Up, Down, NoColor, PickColor, ChooseBeastColor,
-                       CustomBeasts, DisplayName, SearchOrPaste, Add };
+                       CustomBeasts, DisplayName, SearchOrPaste, Add, SaveBeastsProfile, ProfileName, EnterProfileName,
+                       ExistingProfiles, Cancel, ProfileExists, ProfileSaved, Done, SaveFailed, LoadBeastsProfile,
+                       NoProfileYet, ProfileLoaded, ProfileNotLoaded, LoadFailed };
 
 // languageStep is clamped into 0 to 4 first.
 QString BeastsText(BeastText text, int languageStep);

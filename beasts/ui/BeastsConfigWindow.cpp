@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 
 namespace tw {
 
@@ -55,12 +57,15 @@ protected:
     }
 };
 
+// A negative padding leaves it to the rows' sheet.
 QPushButton* MakeButton(const QString& text, int fontSize, int horizontalPadding, QWidget* parent = nullptr) {
     auto* button = new QPushButton(text, parent);
     QFont font = button->font();
     font.setPixelSize(fontSize);
     button->setFont(font);
-    button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px %1px; }").arg(horizontalPadding));
+    if (horizontalPadding >= 0) {
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px %1px; }").arg(horizontalPadding));
+    }
     return button;
 }
 
@@ -118,7 +123,19 @@ BeastsConfigWindow::BeastsConfigWindow(const BeastSettings& settings, int langua
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* stack = new QWidget;
     stack->setObjectName(QStringLiteral("_rowsPanel"));
-    stack->setStyleSheet(QStringLiteral("#_rowsPanel { background: transparent; }"));
+    // One sheet for all rows: a sheet per row widget made rebuilding the
+    // rows several times slower.
+    stack->setStyleSheet(
+        QStringLiteral("#_rowsPanel { background: transparent; }"
+                       "#BeastRow[twSelected=\"true\"] { background: %1; border: 2px solid black; }"
+                       "#BeastRow[twSelected=\"false\"] { background: %2; border: 1px solid %3; }"
+                       "QCheckBox#OnCheck { color: %4; font-size: 12px; }"
+                       "QLabel#RankText { color: %5; font-size: 13px; }"
+                       "QLabel#NameText { color: %4; font-size: 13px; }"
+                       "QPushButton#UpButton, QPushButton#DownButton { padding: 0px 6px; }"
+                       "QPushButton#RemoveButton { padding: 0px 0px; }")
+            .arg(ToStyleColor(theme.PanelBackground), ToStyleColor(theme.ControlBackground), ToStyleColor(theme.Border),
+                 ToStyleColor(theme.Text), ToStyleColor(theme.MutedText)));
     rowsPanel_ = new QVBoxLayout(stack);
     rowsPanel_->setContentsMargins(0, 0, 0, 0);
     rowsPanel_->setSpacing(4);
@@ -136,6 +153,18 @@ BeastsConfigWindow::BeastsConfigWindow(const BeastSettings& settings, int langua
     connect(reset, &QPushButton::clicked, this, &BeastsConfigWindow::ResetClicked);
     footer->addWidget(reset);
     footer->addStretch();
+    auto* saveAs = MakeButton(T(BeastText::SaveAs), 12, 8);
+    saveAs->setObjectName(QStringLiteral("SaveAsButton"));
+    saveAs->setFixedSize(120, 28);
+    FitButtonFont(saveAs, 12, 120 - 18);
+    connect(saveAs, &QPushButton::clicked, this, &BeastsConfigWindow::SaveProfileAsync);
+    footer->addWidget(saveAs);
+    auto* load = MakeButton(T(BeastText::Load), 12, 8);
+    load->setObjectName(QStringLiteral("LoadButton"));
+    load->setFixedSize(84, 28);
+    FitButtonFont(load, 12, 84 - 18);
+    connect(load, &QPushButton::clicked, this, &BeastsConfigWindow::LoadProfileAsync);
+    footer->addWidget(load);
     auto* save = MakeButton(T(BeastText::Save), 12, 8);
     save->setObjectName(QStringLiteral("SaveButton"));
     save->setFixedSize(64, 28);
@@ -254,17 +283,12 @@ void BeastsConfigWindow::RefreshRows() {
 }
 
 QWidget* BeastsConfigWindow::BuildRow(const BeastRank& beast, int index) {
-    const TwThemePalette& theme = TwThemeManager::Current();
     const QString id = beast.Definition.Id;
     const bool selected = editor_.IsSelected(id);
     auto* row = new ReleaseFrame;
     row->setObjectName(QStringLiteral("BeastRow"));
     row->setProperty("twBeastId", id);
     row->setProperty("twSelected", selected);
-    row->setStyleSheet(selected ? QStringLiteral("#BeastRow { background: %1; border: 2px solid black; }")
-                                      .arg(ToStyleColor(theme.PanelBackground))
-                                : QStringLiteral("#BeastRow { background: %1; border: 1px solid %2; }")
-                                      .arg(ToStyleColor(theme.ControlBackground), ToStyleColor(theme.Border)));
     if (!beast.Enabled) {
         auto* dim = new QGraphicsOpacityEffect(row);
         dim->setOpacity(0.55);
@@ -286,7 +310,6 @@ QWidget* BeastsConfigWindow::BuildRow(const BeastRank& beast, int index) {
     auto* on = new QCheckBox(T(BeastText::On), row);
     on->setObjectName(QStringLiteral("OnCheck"));
     on->setChecked(beast.Enabled);
-    on->setStyleSheet(QStringLiteral("QCheckBox { color: %1; font-size: 12px; }").arg(ToStyleColor(theme.Text)));
     connect(on, &QCheckBox::toggled, this, [this, id](bool checked) {
         editor_.SetEnabled(id, checked);
         RefreshRows();
@@ -308,13 +331,11 @@ QWidget* BeastsConfigWindow::BuildRow(const BeastRank& beast, int index) {
     auto* rank = new QLabel(QString::number(beast.Rank), row);
     rank->setObjectName(QStringLiteral("RankText"));
     rank->setAlignment(Qt::AlignCenter);
-    rank->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(ToStyleColor(theme.MutedText)));
     auto* name = new QLabel(beast.Definition.DisplayName, row);
     name->setObjectName(QStringLiteral("NameText"));
-    name->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(ToStyleColor(theme.Text)));
 
     const auto moveButton = [&](BeastText label, int offset, const char* objectName) {
-        auto* button = MakeButton(T(label), 11, 6, row);
+        auto* button = MakeButton(T(label), 11, -1, row);
         button->setObjectName(QString::fromUtf8(objectName));
         button->setFixedHeight(26);
         FitButtonFont(button, 11, 58 - 14);
@@ -324,7 +345,7 @@ QWidget* BeastsConfigWindow::BuildRow(const BeastRank& beast, int index) {
         });
         return button;
     };
-    auto* remove = MakeButton(beast.Definition.IsCustom ? QStringLiteral("x") : QString(), 11, 0, row);
+    auto* remove = MakeButton(beast.Definition.IsCustom ? QStringLiteral("x") : QString(), 11, -1, row);
     remove->setObjectName(QStringLiteral("RemoveButton"));
     remove->setFixedSize(22, 22);
     remove->setEnabled(beast.Definition.IsCustom);
@@ -402,6 +423,139 @@ void BeastsConfigWindow::PickIconFor(const QString& beastId) {
         if (!icon) return;
         editor_.SetAppearanceOverride(beastId, std::nullopt, *icon, std::nullopt);
         RefreshRows();
+    });
+}
+
+QWidget* BeastsConfigWindow::BuildSaveProfileContent(const std::vector<QString>& names, int languageStep) {
+    const TwThemePalette& theme = TwThemeManager::Current();
+    auto* stack = new QWidget;
+    stack->setObjectName(QStringLiteral("SaveProfileContent"));
+    auto* layout = new QVBoxLayout(stack);
+    layout->setContentsMargins(0, 10, 0, 0);
+    layout->setSpacing(10);
+    const auto label = [&](BeastText text, const TwColor& colour) {
+        auto* caption = new QLabel(BeastsText(text, languageStep));
+        caption->setTextFormat(Qt::PlainText);
+        caption->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; background: transparent;").arg(ToStyleColor(colour)));
+        layout->addWidget(caption);
+    };
+    label(BeastText::ProfileName, theme.Text);
+    auto* nameBox = new QLineEdit;
+    nameBox->setObjectName(QStringLiteral("ProfileNameText"));
+    nameBox->setPlaceholderText(BeastsText(BeastText::EnterProfileName, languageStep));
+    nameBox->setMinimumHeight(35);
+    nameBox->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; color: %3; font-size: 12px; "
+                                          "padding: 0px 10px; }")
+                               .arg(ToStyleColor(theme.PanelBackground), ToStyleColor(theme.Border),
+                                    ToStyleColor(theme.Text)));
+    layout->addWidget(nameBox);
+    if (!names.empty()) {
+        label(BeastText::ExistingProfiles, theme.MutedText);
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("ExistingProfiles"));
+        scroll->setMaximumHeight(150);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        auto* list = new QWidget;
+        auto* buttons = new QVBoxLayout(list);
+        buttons->setContentsMargins(0, 0, 0, 0);
+        buttons->setSpacing(2);
+        for (const QString& name : names) {
+            auto* button = new QPushButton(name);
+            button->setObjectName(QStringLiteral("ProfileButton"));
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 10px; }"));
+            QObject::connect(button, &QPushButton::clicked, nameBox, [nameBox, name] { nameBox->setText(name); });
+            buttons->addWidget(button);
+        }
+        buttons->addStretch();
+        scroll->setWidget(list);
+        layout->addWidget(scroll);
+    }
+    return stack;
+}
+
+QWidget* BeastsConfigWindow::BuildLoadProfileContent(const std::vector<QString>& names) {
+    const TwThemePalette& theme = TwThemeManager::Current();
+    auto* list = new QListWidget;
+    list->setObjectName(QStringLiteral("ProfileList"));
+    list->setMaximumHeight(260);
+    list->setStyleSheet(QStringLiteral("QListWidget { background: %1; color: %2; }")
+                            .arg(ToStyleColor(theme.PanelBackground), ToStyleColor(theme.Text)));
+    for (const QString& name : names) list->addItem(name);
+    if (list->count() > 0) list->setCurrentRow(0);
+    return list;
+}
+
+void BeastsConfigWindow::SaveProfileAsync() {
+    const std::vector<QString> names = BeastSettingsStore::GetProfileNames();
+    QWidget* content = BuildSaveProfileContent(names, editor_.LanguageStep());
+    QPointer<QLineEdit> nameBox = content->findChild<QLineEdit*>(QStringLiteral("ProfileNameText"));
+    dialogs_->ShowContent(this, T(BeastText::SaveBeastsProfile), content, T(BeastText::Save), T(BeastText::Cancel),
+                          [this, nameBox](bool primary) {
+        if (!primary || !nameBox) return;
+        const QString name = nameBox->text().trimmed();
+        if (name.isEmpty()) return;
+        const auto fail = [this](const std::exception& error) {
+            dialogs_->Notice(this, QString::fromUtf8(error.what()), T(BeastText::SaveFailed), [] {});
+        };
+        const auto write = [this, name, fail] {
+            try {
+                BeastSettingsStore::SaveProfile(name, editor_.BuildSettings());
+            } catch (const std::exception& error) {
+                fail(error);
+                return;
+            }
+            dialogs_->Notice(this, T(BeastText::ProfileSaved), T(BeastText::Done), [] {});
+        };
+        try {
+            std::error_code ignored;
+            if (!std::filesystem::exists(BeastSettingsStore::GetProfilePath(name), ignored)) {
+                write();
+                return;
+            }
+        } catch (const std::exception& error) {
+            fail(error);
+            return;
+        }
+        // Filled in one pass, so braces inside the name stay as typed.
+        const QString question = T(BeastText::ProfileExists).replace(QStringLiteral("{0}"), name);
+        dialogs_->Confirm(this, question, T(BeastText::Confirm), [write](bool confirmed) {
+            if (confirmed) write();
+        });
+    });
+}
+
+void BeastsConfigWindow::LoadProfileAsync() {
+    std::vector<QString> names;
+    try {
+        names = BeastSettingsStore::GetProfileNames();
+    } catch (const std::exception& error) {
+        dialogs_->Notice(this, QString::fromUtf8(error.what()), T(BeastText::LoadFailed), [] {});
+        return;
+    }
+    if (names.empty()) {
+        dialogs_->Notice(this, T(BeastText::NoProfileYet), T(BeastText::LoadBeastsProfile), [] {});
+        return;
+    }
+    QWidget* content = BuildLoadProfileContent(names);
+    QPointer<QListWidget> list = static_cast<QListWidget*>(content);
+    dialogs_->ShowContent(this, T(BeastText::LoadBeastsProfile), content, T(BeastText::Load), T(BeastText::Cancel),
+                          [this, list](bool primary) {
+        if (!primary || !list || !list->currentItem() || !list->currentItem()->isSelected()) return;
+        const QString name = list->currentItem()->text();
+        try {
+            const std::optional<BeastSettings> profile = BeastSettingsStore::LoadProfile(name);
+            if (!profile) throw std::runtime_error(T(BeastText::ProfileNotLoaded).toStdString());
+            editor_.ApplySettings(*profile);
+        } catch (const std::exception& error) {
+            dialogs_->Notice(this, QString::fromUtf8(error.what()), T(BeastText::LoadFailed), [] {});
+            return;
+        }
+        RefreshRows();
+        dialogs_->Notice(this, T(BeastText::ProfileLoaded), T(BeastText::Done), [] {});
     });
 }
 

@@ -48,6 +48,14 @@ public:
     void RefreshRows();
     void done(int result) override;
 
+    // "Save as..." and "Load": each asks through the dialogs and ends when they close.
+    void SaveProfileAsync();
+    void LoadProfileAsync();
+    // The dialogs' contents: a name box "ProfileNameText" with one button per
+    // existing name, and a list "ProfileList" with the first name selected.
+    static QWidget* BuildSaveProfileContent(const std::vector<QString>& names, int languageStep);
+    static QWidget* BuildLoadProfileContent(const std::vector<QString>& names);
+
     // An opaque colour of components 0 to 1: ×255 in single precision, halves to even.
     static QColor BuildColorBrush(const BeastRgbColor& color);
 

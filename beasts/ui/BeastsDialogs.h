@@ -21,6 +21,12 @@ public:
     // True for OK, false for Cancel or any other close.
     virtual void Confirm(QWidget* owner, const QString& message, const QString& title,
                          std::function<void(bool)> done) = 0;
+    // A message with OK only; done runs once it is closed.
+    virtual void Notice(QWidget* owner, const QString& message, const QString& title, std::function<void()> done) = 0;
+    // A content dialog with a primary and a close button; it takes content
+    // and keeps it alive until done (true for the primary button) has run.
+    virtual void ShowContent(QWidget* owner, const QString& title, QWidget* content, const QString& primaryText,
+                             const QString& closeText, std::function<void(bool)> done) = 0;
     // The icon clicked in the "Pick icon" window, or nothing.
     virtual void PickIcon(QWidget* owner, std::span<const std::uint8_t> atlasBytes,
                           std::function<void(std::optional<int>)> done) = 0;
@@ -34,6 +40,9 @@ class BeastsDialogs final : public IBeastsDialogs {
 public:
     void Confirm(QWidget* owner, const QString& message, const QString& title,
                  std::function<void(bool)> done) override;
+    void Notice(QWidget* owner, const QString& message, const QString& title, std::function<void()> done) override;
+    void ShowContent(QWidget* owner, const QString& title, QWidget* content, const QString& primaryText,
+                     const QString& closeText, std::function<void(bool)> done) override;
     void PickIcon(QWidget* owner, std::span<const std::uint8_t> atlasBytes,
                   std::function<void(std::optional<int>)> done) override;
     void PickTier(QWidget* owner, BeastTierPickerWindow* picker,

@@ -38,6 +38,16 @@ public:
         LastTitle = title;
         done(ConfirmAnswer);
     }
+    void Notice(QWidget*, const QString& message, const QString& title, std::function<void()> done) override {
+        LastMessage = message;
+        LastTitle = title;
+        done();
+    }
+    void ShowContent(QWidget*, const QString&, QWidget* content, const QString&, const QString&,
+                     std::function<void(bool)> done) override {
+        done(false);
+        delete content;
+    }
     void PickIcon(QWidget*, std::span<const std::uint8_t>, std::function<void(std::optional<int>)> done) override {
         ++Picks;
         done(IconAnswer);

@@ -1,6 +1,10 @@
 // The beasts editor: without an atlas, and over the synthetic atlas with a
 // custom beast, a switched-off row, a selected row and a pinned tier.
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "app/ui/ContentDialog.h"
 
 #include "beasts/BeastSettingsStore.h"
 #include "beasts/ui/BeastTierPickerWindow.h"
@@ -62,11 +66,46 @@ std::unique_ptr<QWidget> Search(int language) {
     return window;
 }
 
+// The dialog object outlives the windows it builds for the render.
+ContentDialog& KeptDialog() {
+    static ContentDialog* dialog = new ContentDialog;
+    return *dialog;
+}
+
+std::unique_ptr<QWidget> DialogWindow(const QString& title, QWidget* content, const QString& primary,
+                                      const QString& close) {
+    ContentDialog& dialog = KeptDialog();
+    dialog.Title = title;
+    dialog.Content = QPointer<QWidget>(content);
+    dialog.PrimaryButtonText = primary;
+    dialog.CloseButtonText = close;
+    dialog.DefaultButton = ContentDialogButton::Primary;
+    return std::unique_ptr<QWidget>(dialog.BuildWindow(nullptr));
+}
+
+const std::vector<QString> kProfileNames = {QStringLiteral("Blight"), QStringLiteral("Maps"), QStringLiteral("Red only")};
+
+// "Save as..." over three existing profiles, the second one picked.
+std::unique_ptr<QWidget> SaveProfile(int language) {
+    QWidget* content = BeastsConfigWindow::BuildSaveProfileContent(kProfileNames, language);
+    content->findChildren<QPushButton*>(QStringLiteral("ProfileButton"))[1]->click();
+    return DialogWindow(BeastsText(BeastText::SaveBeastsProfile, language), content, BeastsText(BeastText::Save, language),
+                        BeastsText(BeastText::Cancel, language));
+}
+
+std::unique_ptr<QWidget> LoadProfile(int language) {
+    return DialogWindow(BeastsText(BeastText::LoadBeastsProfile, language),
+                        BeastsConfigWindow::BuildLoadProfileContent(kProfileNames),
+                        BeastsText(BeastText::Load, language), BeastsText(BeastText::Cancel, language));
+}
+
 TW_GALLERY_ENTRY("beasts-config", Plain);
 TW_GALLERY_ENTRY("beasts-config-search", Search);
 TW_GALLERY_ENTRY("beasts-tier-picker", PickerCyan);
 TW_GALLERY_ENTRY("beasts-tier-picker-none", PickerNone);
 TW_GALLERY_ENTRY("beasts-config-atlas", WithAtlas);
+TW_GALLERY_ENTRY("beasts-save-profile", SaveProfile);
+TW_GALLERY_ENTRY("beasts-load-profile", LoadProfile);
 
 }  // namespace
 }  // namespace tw::gallery
