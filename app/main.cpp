@@ -18,6 +18,7 @@
 #include "app/ui/App.h"
 #include "app/ui/MessageBox.h"
 #include "app/ui/PageRegistry.h"
+#include "beasts/BeastsApplyGenerator.h"
 #include "colors/ui/ColorModsWindow.h"
 #include "common/log/MainLog.h"
 #include "core/base/TwError.h"
@@ -26,6 +27,8 @@
 #include "engine/IgnoreListStore.h"
 #include "engine/ui/IgnoreListWindow.h"
 #include "mainwindow/ui/MainWindow.h"
+#include "mainwindow/ui/MainWindowEngineBinding.h"
+#include "minimapicons/MinimapIconsApplyGenerator.h"
 #include "service/SelfUpdateInstall.h"
 #include "service/StartWindowClient.h"
 #include "service/ui/OpenUrl.h"
@@ -79,6 +82,12 @@ void RegisterWindows() {
     };
     services.Prewarm = tw::PayloadGatewayPrewarm::StartWindowDependencies();
     services.OpenUrl = [](std::string_view link) { return tw::OpenURL(link); };
+    // One engine per main window; the window shuts it down when it closes.
+    services.EngineFactory = [](QWidget& window) {
+        return tw::ui::MakeMainWindowEngine(window, {.MinimapIcons = std::make_shared<tw::MinimapIconsApplyGenerator>(),
+                                                     .Beasts = tw::MakeBeastsLocalGenerator(),
+                                                     .Service = {}});
+    };
     services.LinkAddresses = []() -> std::pair<std::string, std::string> {
         try {
             const auto& settings = tw::StartWindowClient::Client()->Settings();

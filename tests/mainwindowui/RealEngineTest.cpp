@@ -1,0 +1,99 @@
+// The main window over the real engine: an archive named on the command line
+// is opened, loaded in the background and reported in the footer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <regex>
+
+#include "app/ui/MessageBox.h"
+#include "core/bundles/OodleCodec.h"
+#include "mainwindow/ui/MainWindow.h"
+#include "mainwindow/ui/MainWindowEngineBinding.h"
+#include "tests/support/ArchiveFixtures.h"
+#include "tests/support/BundleIndexBuilder.h"
+#include "tests/support/Files.h"
+#include "tests/support/app/ShellTestApp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tw::ui::MainWindow;
+using tw::ui::MainWindowServices;
+
+fs::path WriteFixturePackage(const fs::path& folder) {
+    static auto codec = VuVereZaz::OodleCodec::CreateStatic();
+    twtest::BundleIndexBuilder b;
+    b.Add("Folders/a", "art/x.dds", twtest::Bytes("x content"));
+    b.Add("Folders/b", "data/z.datc64", twtest::Bytes("z content"));
+    return twtest::WritePackage(b, folder, *codec);
+}
+
+std::unique_ptr<MainWindow> WindowOverRealEngine(std::vector<std::string> arguments) {
+    tw::test::Shell();
+    auto services = MainWindowServices::StandIns();
+    services.EngineFactory = [](QWidget& window) { return tw::ui::MakeMainWindowEngine(window, {}); };
+    services.Arguments = [arguments] { return arguments; };
+    return std::make_unique<MainWindow>(0, services);
+}
+
+// Pumps the event loop until done() holds or the time runs out.
+template <class Done>
+bool PumpUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(MainWindowRealEngine, CommandLineArchiveLoadsAndEnablesApply) {
+    const twtest::TempDir dir;
+    const fs::path package = WriteFixturePackage(dir.Path());
+    auto window = WindowOverRealEngine({"tarnwick", package.string()});
+    ASSERT_NE(window->Engine(), nullptr);
+    window->show();
+    ASSERT_TRUE(PumpUntil([&] { return window->workingText->text().startsWith(QStringLiteral("Loaded in:")); }))
+        << window->workingText->text().toStdString();
+    EXPECT_TRUE(std::regex_match(window->workingText->text().toStdString(), std::regex("Loaded in: 0:\\d\\d")))
+        << window->workingText->text().toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return window->button_apply->isEnabled(); }));
+    EXPECT_EQ(window->Platform(), "Official");
+    EXPECT_EQ(window->Engine()->FilePath(), package.string());
+    EXPECT_TRUE(window->Engine()->HasSession());
+    window->Engine()->Shutdown();
+}
+
+TEST(MainWindowRealEngine, UnreadableArchiveIsReportedAndLeavesApplyOff) {
+    const twtest::TempDir dir;
+    const fs::path broken = dir.Path() / "Content.ggpk";
+    twtest::WriteFile(broken, twtest::Bytes("not an archive"));
+    auto window = WindowOverRealEngine({"tarnwick", broken.string()});
+    window->show();
+    // The failure shows its box over the window; the footer says so.
+    const auto failed = tw::MainWindowEngine::LoadingFailedStatusText(0);
+    ASSERT_TRUE(PumpUntil([&] { return window->workingText->text() == QString::fromUtf8(failed.data(), failed.size()); }))
+        << window->workingText->text().toStdString();
+    // The box is closed as the user would, so the load's thread ends.
+    ASSERT_TRUE(PumpUntil([] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<tw::MessageBox*>(top); box && box->isVisible()) {
+                box->close();
+                return true;
+            }
+        return false;
+    }));
+    EXPECT_FALSE(window->button_apply->isEnabled());
+    EXPECT_FALSE(window->Engine()->HasSession());
+    window->Engine()->Shutdown();
+}
