@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -488,6 +489,10 @@ void ColorMods::InitializeComponent() {
     searchButtonHolder->addWidget(SearchButton);
     fieldGrid->addLayout(searchButtonHolder, 0, 0);
     bar->addWidget(field);
+    connect(ViewModeToggleButton, &QPushButton::clicked, this, [this] { ViewModeToggle_Click(); });
+    connect(SearchBox, &QLineEdit::textChanged, this, [this] { SearchBox_TextChanged(SearchBox); });
+    connect(SearchButton, &QPushButton::clicked, this, [this] { SearchButton_Click(); });
+    SearchBox->installEventFilter(this);
     OpenJsonButton = FramedButton(bottom, 110, K::AccentSecondary, {});
     OpenJsonButton->setObjectName(QStringLiteral("OpenJsonButton"));
     EditJsonLabel = LabelContent(OpenJsonButton, QStringLiteral("EditJsonLabel"), QStringLiteral("Edit JSON"), 3);
@@ -638,6 +643,7 @@ void ColorMods::ColorModsLanguage_Click() {
     if (_colorModsLanguageStep >= TotalColorModsLanguages) _colorModsLanguageStep = 0;
     SaveColorModsSettings();
     ApplyColorModsTranslation();
+    ReloadModsRows();
 }
 
 void ColorMods::ApplyColorModsTranslation() {
@@ -831,6 +837,8 @@ void ColorMods::OnLoaded() {
     InitializeRecentColorsButtons();
     ColorPickerColumn->setVisible(false);
     ApplyColorModsTranslation();
+    InitializeModsListBox();
+    ReloadModsRows();
 }
 
 void ColorMods::OnUnloaded() {
@@ -856,6 +864,8 @@ void ColorMods::changeEvent(QEvent* event) {
 }
 
 bool ColorMods::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == SearchBox && event->type() == QEvent::KeyPress)
+        SearchBox_KeyDown(watched, static_cast<QKeyEvent*>(event));
     if (watched == _mainWindow && event->type() == QEvent::Close) {
         // Only once the main window's close went through.
         QTimer::singleShot(0, this, [this] {

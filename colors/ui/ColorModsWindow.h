@@ -12,15 +12,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "colors/ColorModsGgpkService.h"
+#include "colors/ColorModsRows.h"
 #include "colors/ColorModsSearch.h"
 #include "colors/ColorModsStores.h"
 #include "colors/ColorModsTexts.h"
 #include "colors/ui/ColorModsSearchService.h"
 
 class QFrame;
+class QKeyEvent;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -73,6 +76,24 @@ public:
     void CloseButton_Click();
 
     std::shared_ptr<VuVereZaz::ITwCoreDirectoryNode> GetOrBuildGgpkTree();
+
+    // The mod list and the search view.
+    void InitializeModsListBox();
+    void ReloadModsRows();
+    void RefreshViewList_Click() { ReloadModsRows(); }
+    void ViewModeToggle_Click();
+    void ShowViewListContextMenu(QWidget* target, int x, int y);
+    void CloseViewListContextMenu();
+    void SearchBox_TextChanged(QObject* sender);
+    void SearchBox_KeyDown(QObject* sender, QKeyEvent* event);
+    void SearchButton_Click();
+    // Starts one search run and returns without waiting for it.
+    void SearchGgpkView(const QString& searchText, QWidget* modsPanel);
+    void RenderSearchResults(QWidget* panel, const std::vector<ColorModsSearchResult>& results);
+    void LogSearchResults(const QStringList&) {}
+    const std::vector<ModsRow>& ModsRows() const { return _modsRows; }
+    QWidget* ViewListContextPopup() const { return _viewListContextPopup; }
+    const std::vector<ColorModsSearchResult>& SearchResultsWithFiles() const { return _searchResultsWithFiles; }
 
     // Colour choosing.
     void ToggleColorPicker_Click();
@@ -158,6 +179,8 @@ private:
     void OnLoaded();
     void OnUnloaded();
     void CenterOnScreen();
+    QWidget* BuildItemRow(const ColorModEntry& entry);
+    void ToggleModLineEnabled(const ColorModEntry& entry);
 
     // State.
     std::uint8_t red = 49, green = 51, blue = 56;
@@ -168,6 +191,9 @@ private:
     ColorModsTranslations _t = ColorModsTranslations::Default();
     QString _listViewFilterText;
     std::vector<ColorModsSearchResult> _searchResultsWithFiles;
+    std::vector<ModsRow> _modsRows;
+    QPointer<QWidget> _viewListContextPopup;
+    std::optional<BackgroundTask> searchTask_;
 
     IColorModsHost* _host = nullptr;
     QPointer<QWidget> _mainWindow;

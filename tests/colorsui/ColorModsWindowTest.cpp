@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -441,6 +442,136 @@ TEST_F(ColorChoosing, PickerToggleSetsTheColumnsAndItsText) {
     QTest::mouseClick(window.AvaloniaColorPicker, Qt::LeftButton, {}, QPoint(0, 219));
     EXPECT_EQ(window.CurrentColor(), QColor(255, 255, 255));
     EXPECT_EQ(window.BlueInput->text(), "255");
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+class ModList : public ColorModsWindow {
+protected:
+    static ColorModEntry E(const char* line, const char* file, bool disabled = false) {
+        return ColorModEntry(QString::fromUtf8(line), 200, 10, 10, QString::fromUtf8(file), disabled, {}, {});
+    }
+    static void SaveList(const std::vector<ColorModEntry>& list) {
+        ASSERT_TRUE(ColorModsStore([] { return App::DataPath(); }).Save(list));
+    }
+    static std::vector<ColorModEntry> LoadList() { return ColorModsStore([] { return App::DataPath(); }).Load(); }
+    static QWidget* RowWidget(ColorMods& w, int row) { return w.ModsListBox->itemWidget(w.ModsListBox->item(row)); }
+};
+
+TEST_F(ModList, RowsByFileWithTheDisabledLookAndTheEnableToggle) {
+    SaveList({E("b <rgb(1,2,3)>life", "a.txt"), E("mana", "A.txt", true), E("armour", "b.txt")});
+    ColorMods window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(window.ModsListBox->count(), 5);  // A.txt, mana, b, b.txt, armour
+    EXPECT_EQ(window.ModsRows()[0].AsHeader()->FileName, QStringLiteral("A.txt"));
+    EXPECT_FALSE(window.ModsListBox->item(0)->flags() & Qt::ItemIsSelectable);
+    EXPECT_EQ(RowWidget(window, 0)->findChild<QLabel*>("ModsHeaderText")->text(), QStringLiteral("A.txt"));
+
+    QWidget* enabled = RowWidget(window, 2);
+    EXPECT_EQ(enabled->findChild<QLabel*>("ModLineText")->text(), QStringLiteral("b life"));
+    EXPECT_EQ(enabled->graphicsEffect(), nullptr);
+    EXPECT_EQ(enabled->findChild<QPushButton*>("EnableButton")->toolTip(),
+              QStringLiteral("Disable (exclude from apply)"));
+    EXPECT_EQ(enabled->findChild<QPushButton*>("DeleteButton")->toolTip(), QStringLiteral("Remove this mod from list"));
+
+    QWidget* disabled = RowWidget(window, 1);
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(disabled->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.8);
+    EXPECT_TRUE(disabled->findChild<QLabel*>("ModLineText")->styleSheet().contains("#ff7e8790"));
+    auto* enable = disabled->findChild<QPushButton*>("EnableButton");
+    EXPECT_EQ(enable->toolTip(), QStringLiteral("Enable (include in apply)"));
+    EXPECT_EQ(enable->findChild<TtwIcon*>()->PaintColor(), QColor("#7E8790"));
+
+    QTest::mouseClick(enable, Qt::LeftButton);
+    EXPECT_FALSE(LoadList()[1].IsDisabled);
+    EXPECT_EQ(RowWidget(window, 1)->graphicsEffect(), nullptr);
+    EXPECT_EQ(RowWidget(window, 1)->findChild<QPushButton*>("EnableButton")->toolTip(),
+              QStringLiteral("Disable (exclude from apply)"));
+}
+
+TEST_F(ModList, AHeadingSelectedWithItemsDropsOutAndTheEmptyListSaysSo) {
+    SaveList({E("life", "a.txt"), E("mana", "a.txt")});
+    ColorMods window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.ModsListBox->selectAll();
+    for (int i = 0; i < window.ModsListBox->count(); ++i) window.ModsListBox->item(i)->setSelected(true);
+    EXPECT_FALSE(window.ModsListBox->item(0)->isSelected());
+    EXPECT_TRUE(window.ModsListBox->item(1)->isSelected());
+    EXPECT_TRUE(window.ModsListBox->item(2)->isSelected());
+
+    SaveList({});
+    window.ReloadModsRows();
+    ASSERT_EQ(window.ModsListBox->count(), 1);
+    EXPECT_EQ(window.ModsRows()[0].AsHeader()->FileName, QStringLiteral("No saved color mods. Use search to add mods!"));
+}
+
+TEST_F(ModList, TypingFiltersInTheListViewOnlyAndTheSearchViewPrompts) {
+    SaveList({E("+10 to maximum Life", "a.txt"), E("mana", "b.txt")});
+    ColorMods window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClicks(window.SearchBox, "lif");
+    EXPECT_EQ(window.ModsListBox->count(), 2);
+    QTest::keyClicks(window.SearchBox, "ex");
+    ASSERT_EQ(window.ModsListBox->count(), 1);
+    EXPECT_EQ(window.ModsRows()[0].AsHeader()->FileName, QStringLiteral("No mods found matching: 'lifex'"));
+
+    QTest::mouseClick(window.ViewModeToggleButton, Qt::LeftButton);
+    EXPECT_FALSE(window.IsViewingList());
+    EXPECT_TRUE(window.ModsListBox->isHidden());
+    EXPECT_FALSE(window.ModsScrollViewer->isHidden());
+    EXPECT_TRUE(window.SearchBox->text().isEmpty());
+    auto* prompt = window.Mods->findChild<QLabel*>("SearchPromptText");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->text(), QStringLiteral("Enter your search term above and press Enter or click Search"));
+    const auto rowsBefore = window.ModsRows();
+    QTest::keyClicks(window.SearchBox, "mana");
+    EXPECT_EQ(window.ModsRows(), rowsBefore);  // no search, no filter
+    EXPECT_TRUE(window.SearchResultsWithFiles().empty());
+
+    // Back in the list view the filter is gone.
+    QTest::mouseClick(window.ViewModeToggleButton, Qt::LeftButton);
+    EXPECT_TRUE(window.IsViewingList());
+    EXPECT_TRUE(window.SearchBox->text().isEmpty());
+    EXPECT_EQ(window.ModsListBox->count(), 4);
+}
+
+TEST_F(ModList, ListMenuOnlyInTheListViewRefreshesAndClosesOnAPressOutside) {
+    SaveList({E("life", "a.txt")});
+    ColorMods window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(window.ViewModeToggleButton, Qt::LeftButton);
+    emit window.ModsListBox->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_EQ(window.ViewListContextPopup(), nullptr);
+    QTest::mouseClick(window.ViewModeToggleButton, Qt::LeftButton);
+
+    SaveList({E("life", "a.txt"), E("mana", "b.txt")});
+    emit window.ModsListBox->customContextMenuRequested(QPoint(5, 5));
+    QPointer<QWidget> popup = window.ViewListContextPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    auto* refresh = popup->findChild<QPushButton*>("ContextRefreshButton");
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(refresh->text(), QStringLiteral("Refresh"));
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_EQ(window.ModsListBox->count(), 4);
+    EXPECT_EQ(window.ViewListContextPopup(), nullptr);
+
+    emit window.ModsListBox->customContextMenuRequested(QPoint(5, 5));
+    popup = window.ViewListContextPopup();
+    ASSERT_NE(popup, nullptr);
+    QTest::mouseClick(window.ModsListBox->viewport(), Qt::LeftButton, {}, QPoint(20, 200));
+    QTest::qWait(10);
+    EXPECT_TRUE(popup.isNull() || !popup->isVisible());
 }
 
 }  // namespace
