@@ -126,7 +126,7 @@ void DecodeStream(benchmark::State& state, const Stream* s) {
     state.counters["ratio"] = double(s->rawSize) / double(s->compressed.size());
 }
 
-double Median(std::vector<double> v) {
+[[maybe_unused]] double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
@@ -184,7 +184,8 @@ int CompareWithBaseline(int rounds, int calls) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 0, calls = 3;
+    int rounds = 0;
+    [[maybe_unused]] int calls = 3;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];

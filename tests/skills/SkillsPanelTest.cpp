@@ -101,11 +101,13 @@ TEST(SkillsPanel, SearchesKeepTheNamedRowsAndScrollToTheFirst) {
         panel->PerformSearch(QString::fromLatin1(c.query));
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
         EXPECT_EQ(Visible(*panel), c.visible) << c.query;
-        for (const auto& row : panel->GetAllSkillRows())
-            if (row.NameText->text() == QString::fromLatin1(c.first))
+        for (const auto& row : panel->GetAllSkillRows()) {
+            if (row.NameText->text() == QString::fromLatin1(c.first)) {
                 EXPECT_LE(row.RowPanel->mapTo(panel->MainScroll->viewport(), QPoint(0, 0)).y(),
                           panel->SearchBoxContainer->height() + 8)
                     << c.query;
+            }
+        }
     }
 }
 
@@ -124,9 +126,11 @@ TEST(SkillsPanel, EveryPicturePathResolves) {
     const auto& gloves = tw::PoE1SkillRows()[5];
     EXPECT_EQ(tw::SkillPicturePath(gloves, tw::SkillEdition::PoE1), QStringLiteral("/Assets/PoE1/asenathsgloves.png"));
     SkillsPoE1 panel;
-    for (const auto& row : panel.GetAllSkillRows())
-        if (row.NameText->text() == "Rare Monster Mods")
+    for (const auto& row : panel.GetAllSkillRows()) {
+        if (row.NameText->text() == "Rare Monster Mods") {
             EXPECT_EQ(tw::EmbeddedImage::GetSource(row.RowPanel->findChild<QLabel*>()), QStringLiteral("/Assets/PoE2/raremods.png"));
+        }
+    }
 }
 
 TEST(SkillsPanel, PageAddressesBuildThePanelsAndTheWindow) {
