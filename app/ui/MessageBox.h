@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "app/ui/BarDrag.h"
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -51,8 +53,7 @@ private:
 
     QLabel* title_ = nullptr;
     QPushButton* ok_ = nullptr;
-    QPoint dragOffset_;
-    bool dragging_ = false;
+    BarDrag barDrag_;
 };
 
 void RegisterMessageBoxPage();

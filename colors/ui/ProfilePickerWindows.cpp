@@ -219,19 +219,7 @@ void ProfilePickerWindow::DeleteFromMenu(const QString& name) {
 
 bool ProfilePickerWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == TopBar) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto* press = static_cast<QMouseEvent*>(event);
-            if (press->button() != Qt::LeftButton) return false;
-            if (windowHandle() && windowHandle()->startSystemMove()) return true;
-            dragging_ = true;
-            dragOffset_ = press->globalPosition().toPoint() - frameGeometry().topLeft();
-            return true;
-        }
-        if (event->type() == QEvent::MouseMove && dragging_) {
-            move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - dragOffset_);
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) dragging_ = false;
+        if (barDrag_.Handle(*this, event)) return true;
     }
     return QDialog::eventFilter(watched, event);
 }

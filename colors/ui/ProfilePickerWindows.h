@@ -18,6 +18,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/ui/BarDrag.h"
+
 class QLabel;
 class QListWidget;
 
@@ -77,8 +79,7 @@ private:
     OpenProfileLocationFunction openProfileLocation_;
     DeleteProfileFunction deleteProfile_;
     QPointer<QMenu> contextMenu_;
-    QPoint dragOffset_;
-    bool dragging_ = false;
+    BarDrag barDrag_;
 };
 
 class ApplyProfileWindow final : public ProfilePickerWindow {

@@ -284,16 +284,8 @@ bool IgnoreListWindow::eventFilter(QObject* watched, QEvent* event) {
             for (QWidget* w = under; w != nullptr && w != TopBar; w = w->parentWidget()) {
                 if (qobject_cast<QPushButton*>(w) || qobject_cast<QPlainTextEdit*>(w)) return false;
             }
-            if (windowHandle() && windowHandle()->startSystemMove()) return true;
-            dragging_ = true;
-            dragOffset_ = press->globalPosition().toPoint() - frameGeometry().topLeft();
-            return true;
         }
-        if (event->type() == QEvent::MouseMove && dragging_) {
-            move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - dragOffset_);
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) dragging_ = false;
+        if (barDrag_.Handle(*this, event)) return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/BarDrag.h"
+
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -76,8 +78,7 @@ private:
     VectorPath* maximisedGlyph_ = nullptr;
     bool loading_ = false;
     std::optional<std::vector<std::string>> result_;
-    QPoint dragOffset_;
-    bool dragging_ = false;
+    BarDrag barDrag_;
 };
 
 // "avares://Tarnwick1/IgnoreListWindow.axaml": a window in English.
