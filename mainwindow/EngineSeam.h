@@ -34,7 +34,7 @@ public:
     virtual std::string FilePath() const = 0;
     virtual bool HasSession() const = 0;
     // The open archive session, or none.
-    virtual std::shared_ptr<VuVereZaz::VuZuviRireZorariv> Session() const { return nullptr; }
+    virtual std::shared_ptr<VuVereZaz::VuZuviRireZorariv> CurrentSession() const { return nullptr; }
     // The real engine behind the seam, for the tool windows' hosts; none in fakes.
     virtual MainWindowEngine* Engine() { return nullptr; }
     // The progress strip's idle look (after a theme change).

@@ -327,7 +327,7 @@ public:
     std::string GamePath() const override { return engine_.GamePath(); }
     std::string FilePath() const override { return engine_.FilePath(); }
     bool HasSession() const override { return engine_.Session() != nullptr; }
-    std::shared_ptr<VuVereZaz::VuZuviRireZorariv> Session() const override { return engine_.Session(); }
+    std::shared_ptr<VuVereZaz::VuZuviRireZorariv> CurrentSession() const override { return engine_.Session(); }
     MainWindowEngine* Engine() override { return &engine_; }
     void ResetIdleProgressVisual() override { status_.ResetIdleProgressVisual(); }
     void DisposeSession() override { engine_.DisposeSession(); }

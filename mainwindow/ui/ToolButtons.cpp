@@ -206,7 +206,7 @@ QFuture<void> ToolButtons::MinimapIconsConfig_Click() {
 
 void ToolButtons::MinimapWithSession(std::function<void(const std::string&)> failed, Done done) {
     IEngineSeam* engine = window_.Engine();
-    auto session = engine ? engine->Session() : nullptr;
+    auto session = engine ? engine->CurrentSession() : nullptr;
     if (!session) {
         const int steps = window_.Steps();
         ShowMessage(MainWindowTexts::MinimapNoSessionMessage(steps), MainWindowTexts::MinimapTitle(steps))
@@ -240,7 +240,7 @@ QFuture<void> ToolButtons::BeastsConfig_Click() {
         ShowMessage("Beasts config failed.", ErrorTitle(window_.Steps())).then(this, done);
     };
     IEngineSeam* engine = window_.Engine();
-    auto session = engine ? engine->Session() : nullptr;
+    auto session = engine ? engine->CurrentSession() : nullptr;
     QFuture<ToolWindowInputs> inputs =
         session ? RunOnPool<ToolWindowInputs>([session] { return ReadToolWindowInputs(*session); })
                 : QtFuture::makeReadyFuture(ToolWindowInputs{});
