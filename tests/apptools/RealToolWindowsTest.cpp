@@ -73,6 +73,20 @@ TEST(RealToolWindows, AChoiceMadeInTheSkillsWindowIsWhatTheMainWindowReads) {
     EXPECT_TRUE(window.skills_poe1->isHidden());
     EXPECT_TRUE(window.skills_poe2->isHidden());
     window.show();
+    {
+        // The hidden panels take no room: the options sit where they sit over the stand-ins.
+        MainWindow standIns(0, MainWindowServices::StandIns());
+        standIns.show();
+        for (MainWindow* shown : {&window, &standIns}) {
+            shown->loading_stack->hide();
+            shown->options_grid->show();
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(window.options_grid->geometry(), standIns.options_grid->geometry());
+        EXPECT_EQ(window.size(), QSize(700, 438));
+        window.options_grid->hide();
+        window.loading_stack->show();
+    }
     window.button_skills->setEnabled(true);
     window.button_skills->click();
     auto* skills = qobject_cast<tw::SkillsWindow*>(window.Tools().SkillsWindow());
