@@ -175,19 +175,21 @@ constexpr std::size_t kLeastFastTokens = 16;
 inline void CopyShortDistance(std::uint8_t* dst, std::size_t d, std::size_t len) {
     const std::uint8_t* src = dst - d;
     if (d >= 8) {
+        // The second step's load waits for the first's store, so it runs
+        // only when the match needs it.
         std::memcpy(dst, src, 8);
-        std::memcpy(dst + 8, src + 8, 8);
+        if (len > 8) std::memcpy(dst + 8, src + 8, 8);
         return;
     }
     for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
 }
 
 // Runs the tokens of [cmd, cmdEnd) for as long as a stretch of at least
-// kLeastFastTokens of them provably stays inside every array and the half:
-// the stretch's length is the least of the commands, literals, near and far
-// offsets and output left, each divided by what one token can take, so the
-// tokens in it test only their distances. A long token is tested in full and
-// ends the stretch. Returns false on an invalid distance or long token;
+// kLeastFastTokens of them provably stays inside the literals and the half:
+// the stretch's length is the least of the commands, literals and output
+// left, each divided by what one token can take, so the tokens in it test
+// only their offsets (one predictable test each). A long token is tested in
+// full and ends the stretch. Returns false on an invalid distance or long token;
 // `cmd` is where the checked loop goes on.
 template <bool kDeltaLiterals>
 [[gnu::always_inline]] inline bool RunMermaidFast(MermaidState& st, LengthBytes& lengths,
@@ -215,8 +217,6 @@ template <bool kDeltaLiterals>
         if (outLeft < kMostReachPerToken) break;
         std::size_t n = std::size_t(cmdEnd - cmd);
         n = std::min(n, std::size_t(litEnd - lit) / kMostLiteralsPerToken);
-        n = std::min(n, std::size_t(nearEnd - near) / 2);
-        n = std::min(n, std::size_t(farEnd - far));
         // n tokens consume at most 28n bytes and write at most 28(n - 1) + 32.
         n = std::min(n, (outLeft - (kMostReachPerToken - kMostOutputPerToken)) / kMostOutputPerToken);
         if (n < kLeastFastTokens) break;
@@ -250,6 +250,10 @@ template <bool kDeltaLiterals>
                 // there (the far-offset counts in the source, or scratch slack).
                 const std::size_t next = LoadLE16(near);
                 const std::size_t takes = std::size_t((c >> 7) & 1) - 1;  // all ones: a new offset
+                if ((near == nearEnd) & (takes != 0)) [[unlikely]] {
+                    ok = false;
+                    break;
+                }
                 recent = (recent & ~takes) | (next & takes);
                 near += 2 & takes;
                 if (recent - 1 >= std::size_t(dst - out)) [[unlikely]] {
@@ -264,6 +268,10 @@ template <bool kDeltaLiterals>
                 dst += matchLen;
             } else if (c > 2) {
                 const std::size_t matchLen = c + 5;
+                if (far == farEnd) [[unlikely]] {
+                    ok = false;
+                    break;
+                }
                 const std::size_t d = std::size_t(dst - halfBegin) + *far++;
                 if (d == 0) [[unlikely]] {
                     ok = false;
@@ -300,6 +308,10 @@ template <bool kDeltaLiterals>
                 std::size_t matchLen;
                 if (c == 1) {
                     matchLen = 91 + extra;
+                    if (near == nearEnd) {
+                        ok = false;
+                        break;
+                    }
                     d = LoadLE16(near);
                     near += 2;
                     if (d - 1 >= std::size_t(dst - out)) {
@@ -308,6 +320,10 @@ template <bool kDeltaLiterals>
                     }
                 } else {
                     matchLen = 29 + extra;
+                    if (far == farEnd) {
+                        ok = false;
+                        break;
+                    }
                     d = std::size_t(dst - halfBegin) + *far++;
                     if (d == 0) {
                         ok = false;
