@@ -379,6 +379,11 @@ void BM_ApplyRun(benchmark::State& state) {
             run.h.engine->DisposeSession();
             run.copy.~WorkingCopy();
             new (&run.copy) WorkingCopy(form);
+            // Loaded again before timing, as in the cold case: the click
+            // finds an open archive.
+            run.h.engine->OpenGGPK(0, std::vector<std::string>{run.copy.Path().string()});
+            if (!run.h.FinishLoad()) throw std::runtime_error("the fresh working copy did not load");
+            run.h.ui.RunPending();
         }
         tw::MainWindowEngine::ClearLargeTemporaryMemory();
         std::ofstream("/proc/self/clear_refs") << "5";
