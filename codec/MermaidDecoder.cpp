@@ -170,17 +170,11 @@ constexpr std::size_t kMostReachPerToken = 32;
 // Below this many tokens of proven room the checked loop takes over.
 constexpr std::size_t kLeastFastTokens = 16;
 
-// The unchecked copy of 8 <= d < 16 and of d < 8: sources overlap the bytes
-// being written, so the steps stay in order.
+// The unchecked copy of a short match at d < 16. Byte by byte: the sources
+// were stored a moment ago by wider stores, and a byte load is served from
+// such a store where an 8-byte load across two of them waits for both.
 inline void CopyShortDistance(std::uint8_t* dst, std::size_t d, std::size_t len) {
     const std::uint8_t* src = dst - d;
-    if (d >= 8) {
-        // The second step's load waits for the first's store, so it runs
-        // only when the match needs it.
-        std::memcpy(dst, src, 8);
-        if (len > 8) std::memcpy(dst + 8, src + 8, 8);
-        return;
-    }
     for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
 }
 
