@@ -70,12 +70,8 @@ inline tw::TreeNodePtr EveryTenthBundle(const tw::TreeNodePtr& node, std::int64_
     return std::make_shared<tw::FilteredDirectoryNode>(node, std::move(kept), false);
 }
 
-inline void Run() {
-    const char* cacheOverride = std::getenv("TW_BENCH_CACHE");
-    const std::filesystem::path cache = cacheOverride ? cacheOverride : TW_BENCH_CACHE_DIR;
-    const auto codec = VuVereZaz::OodleCodec::CreateStatic();
-    const auto archive = twtest::EnsureCachedGameArchive(cache, {}, *codec);
-    auto session = VuVereZaz::VuZuviRireZorariv::OpenAsync(archive.indexPath.string(), "static://oo2core");
+inline void RunForm(const std::filesystem::path& archivePath, const char* form) {
+    auto session = VuVereZaz::VuZuviRireZorariv::OpenAsync(archivePath.string(), "static://oo2core");
     const auto tree = VuVereZaz::TwCoreTreeBuilder::Build(session);
     auto set = std::make_shared<VuVereZaz::TwCoreDirectoryNode>("fixture", "fixture");
     std::int64_t files = 0;
@@ -124,8 +120,8 @@ inline void Run() {
     ticker.stop();
     const long peakKiB = StatusKiB("VmHWM:");
     const double seconds = double(doneAt) / 1e9;
-    std::printf("extraction of %lld files (%.0f MB, every tenth bundle, loose form) into %s: %.2f s (goal < 5 s)\n",
-                static_cast<long long>(files), double(bytes) / 1e6, dest.string().c_str(), seconds);
+    std::printf("extraction of %lld files (%.0f MB, every tenth bundle, %s form) into %s: %.2f s (goal < 5 s)\n",
+                static_cast<long long>(files), double(bytes) / 1e6, form, dest.string().c_str(), seconds);
     std::printf("  %s\n", dialogs->LastText().toStdString().c_str());
     std::printf("  overlay updates %d, %.1f a second (goal <= 5)\n", window.ExtractionOverlayUpdates(),
                 double(window.ExtractionOverlayUpdates()) / std::max(seconds, 1e-9));
@@ -134,6 +130,21 @@ inline void Run() {
     std::error_code ignored;
     std::filesystem::remove_all(dest, ignored);
     session->Dispose();
+}
+
+inline void Run() {
+    const char* cacheOverride = std::getenv("TW_BENCH_CACHE");
+    const std::filesystem::path cache = cacheOverride ? cacheOverride : TW_BENCH_CACHE_DIR;
+    const auto codec = VuVereZaz::OodleCodec::CreateStatic();
+    const auto archive = twtest::EnsureCachedGameArchive(cache, {}, *codec);
+    // The window reads and writes its small files in the data folder: a throwaway one.
+    const auto data = std::filesystem::temp_directory_path() / ("tw-extract-bench-data-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(data);
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(data.string()));
+    RunForm(archive.indexPath, "loose");
+    RunForm(archive.packagePath, "package");
+    std::error_code ignored;
+    std::filesystem::remove_all(data, ignored);
 }
 
 }  // namespace extraction_case
