@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/EditorExtractionCase.h"
 #include "editor/ArchiveTreeNarrowing.h"
 #include "editor/ui/ArchiveTreeModel.h"
 #include "tests/support/SyntheticGameFiles.h"
@@ -89,6 +90,12 @@ void Expand(QTreeView& view, tw::ArchiveTreeModel& model, const QModelIndex& ind
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // "--extraction" runs the extraction case alone.
+    const bool extractionOnly = argc > 1 && std::string_view(argv[1]) == "--extraction";
+    if (extractionOnly) {
+        extraction_case::Run();
+        return 0;
+    }
     const auto files = twtest::GenerateGameFiles({});
     const auto buildStart = std::chrono::steady_clock::now();
     auto root = BuildTree(files);
@@ -149,5 +156,6 @@ int main(int argc, char** argv) {
         std::printf("show %s (%zu wrapper folders): reset, expand and first paint %.1f ms (goal < 100)\n",
                     largestLabel.c_str(), Folders(*largest), Ms(std::chrono::steady_clock::now() - start));
     }
+    extraction_case::Run();
     return 0;
 }
