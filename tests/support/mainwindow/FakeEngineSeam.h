@@ -22,6 +22,7 @@ public:
     bool OpenResult = true;
     bool Running = false;
     bool Session = false;
+    std::string GameFolder, ArchivePath;
     std::vector<std::string> Calls;
 
     QFuture<bool> OpenGGPK(int platform, std::vector<std::string> files, bool allowWhileRunning,
@@ -35,8 +36,8 @@ public:
     bool HasSelectedArchivePath() const override { return Session; }
     bool IsRunning() const override { return Running; }
     void SetRunning(bool running) override { Running = running; }
-    std::string GamePath() const override { return {}; }
-    std::string FilePath() const override { return {}; }
+    std::string GamePath() const override { return GameFolder; }
+    std::string FilePath() const override { return ArchivePath; }
     bool HasSession() const override { return Session; }
     void DisposeSession() override {
         Calls.push_back("DisposeSession");
