@@ -11,6 +11,7 @@
 
 #include "app/ui/ShellStyles.h"
 #include "mainwindow/ui/MainWindow.h"
+#include "tests/support/mainwindowui/MainWindowStates.h"
 
 namespace {
 
@@ -42,6 +43,20 @@ void BM_LanguageSwitchWithRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LanguageSwitchWithRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The gallery's busiest state: black screen ticked, its exclusive rules
+// applied, while a busy line runs; one synchronous repaint of the whole window.
+void BM_BusiestStateRepaint(benchmark::State& state) {
+    tw::test::MainWindowStage stage(0);
+    stage.OpenArchive();
+    stage.Tick("black");
+    stage.StartBusy();
+    MainWindow& window = stage.Window();
+    window.show();
+    QApplication::processEvents();
+    for (auto _ : state) window.repaint();
+}
+BENCHMARK(BM_BusiestStateRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
