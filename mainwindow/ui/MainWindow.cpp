@@ -836,7 +836,10 @@ void MainWindow::BuildOptions(QWidget* parent) {
     button_apply->setFixedSize(160, 30);
     apply->addSpacing(3);
     apply->addWidget(check_default, 0, Qt::AlignVCenter);
-    apply->addSpacing(40);
+    // The longer languages need the whole width: the gap gives way before
+    // the two captions are cut.
+    for (QCheckBox* box : {check_default, check_all}) box->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    apply->addSpacerItem(new QSpacerItem(40, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
     apply->addWidget(check_all, 0, Qt::AlignVCenter);
     apply->addStretch(1);
     apply->addWidget(check_restore_before_apply, 0, Qt::AlignVCenter);
