@@ -31,6 +31,7 @@
 #include "engine/OperationStatusDisplay.h"
 #include "service/ui/ConnectionPanel.h"
 #include "service/ui/StatusDot.h"
+#include "mainwindow/ui/MainWindowLooks.h"
 #include "core/base/TwError.h"
 #include "engine/IgnoreListStore.h"
 #include <QCoreApplication>
@@ -394,6 +395,8 @@ const std::vector<QString>& MainWindow::NamedControls() {
 }
 
 void MainWindow::InitializeComponent() {
+    // The buttons' and check boxes' looks are rows of the shell's table.
+    RegisterMainWindowLooks();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(700, 438);
@@ -439,6 +442,7 @@ void MainWindow::InitializeComponent() {
     BuildFooter(footerArea);
     footerStack->addWidget(footer, 0, 0);
     rows->addWidget(footerArea, 2, 0);
+    FollowMainWindowOpacity(*this);
 }
 
 void MainWindow::BuildTopBar(QWidget* parent) {
@@ -524,25 +528,20 @@ void MainWindow::BuildContent(QWidget* parent) {
         button->setFixedSize(size);
         SetStyleClasses(button, platform ? QStringList{QStringLiteral("platform-launch"), QStringLiteral("left-nav")}
                                          : QStringList{QStringLiteral("left-nav")});
-        Transparent(button);
         navStack->addSpacing(top);
         navStack->addWidget(button, 0, Qt::AlignHCenter);
         return button;
     };
     button_skills = navButton("button_skills", QStringLiteral("open skills and effects window"), {30, 30}, 47, false);
-    Border(button_skills, K::Border, QStringLiteral("1px"), 5);
     Content(button_skills, Icon(button_skills, "Skills", 18, K::Accent));
     button_skills->setEnabled(false);
     Official = navButton("Official", QStringLiteral("open Official/Steam/Epic"), {50, 40}, 8, true);
-    Border(Official, K::Border, QStringLiteral("1px 0px 0px 0px"));
     Content(Official, Logo(Official, kOfficialLogo, {35, 35}));
     Hotcool = navButton("Hotcool", QStringLiteral("open TW Hotcool / KR Kakao"), {50, 40}, 10, true);
     Content(Hotcool, Logo(Hotcool, kHotcoolLogo, {30, 30}));
     Tencent = navButton("Tencent", QStringLiteral("open Tencent"), {50, 40}, 10, true);
-    Border(Tencent, K::Border, QStringLiteral("0px 0px 1px 0px"));
     Content(Tencent, Logo(Tencent, kTencentLogo, {30, 30}), 5, 5, 5, 5);
     button_editor = navButton("button_editor", QStringLiteral("open Editor"), {30, 30}, 12, false);
-    ResourceBinding::BindStyle(button_editor, QStringLiteral("color"), K::Accent);
     Content(button_editor, Icon(button_editor, "Editor", 18, K::Text));
     button_editor->setEnabled(false);
     navStack->addStretch(1);
@@ -621,8 +620,6 @@ void MainWindow::BuildContent(QWidget* parent) {
                                 QStringLiteral("debug only: open Official/Steam/Epic using Test backend payloads"));
     SetStyleClasses(TestPlatformBottom, {QStringLiteral("platform-launch")});
     TestPlatformBottom->setFixedSize(92, 28);
-    Transparent(TestPlatformBottom);
-    Border(TestPlatformBottom, K::Border, QStringLiteral("1px"), 5);
     auto* testText = Content(TestPlatformBottom, TextBlock(TestPlatformBottom, nullptr, QStringLiteral("TEST"), 11,
                                                            700, K::Accent));
     testText->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -704,10 +701,6 @@ void MainWindow::BuildOptions(QWidget* parent) {
         button->setFixedSize(24, 18);
         button->setText(QStringLiteral("..."));
         button->setFont(Font(button, 10));
-        Transparent(button);
-        Border(button, K::Accent, QStringLiteral("1px"), 2);
-        ResourceBinding::BindStyle(button, QStringLiteral("color"), K::Accent);
-        ResourceBinding::SetStyle(button, QStringLiteral("padding"), QStringLiteral("0px"));
         return button;
     };
     const auto configRow = [](QWidget* parentWidget, int spacing) {
@@ -855,10 +848,12 @@ void MainWindow::BuildOptions(QWidget* parent) {
     button_apply = Button(apply_stack, "button_apply", {});
     button_apply->setText(QStringLiteral("Apply Official"));
     button_apply->setFixedSize(160, 30);
-    Border(button_apply, K::Border, QStringLiteral("1px"));
     apply->addSpacing(3);
     apply->addWidget(check_default, 0, Qt::AlignVCenter);
-    apply->addSpacing(40);
+    // The longer languages need the whole width: the gap gives way before
+    // the two captions are cut.
+    for (QCheckBox* box : {check_default, check_all}) box->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    apply->addSpacerItem(new QSpacerItem(40, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
     apply->addWidget(check_all, 0, Qt::AlignVCenter);
     apply->addStretch(1);
     apply->addWidget(check_restore_before_apply, 0, Qt::AlignVCenter);
@@ -931,8 +926,6 @@ void MainWindow::BuildFooter(QWidget* parent) {
     languageLayout->setContentsMargins(0, 0, 0, 0);
     button_change_lang = Button(languageCell, "button_change_lang", QStringLiteral("change language"));
     button_change_lang->setFixedSize(35, 30);
-    Transparent(button_change_lang);
-    ResourceBinding::SetStyle(button_change_lang, QStringLiteral("border"), QStringLiteral("0px"));
     Content(button_change_lang, Icon(button_change_lang, "Language", 18, K::Text));
     connect(button_change_lang, &QPushButton::clicked, this, &MainWindow::Language_Click);
     languageLayout->addWidget(button_change_lang, 0, Qt::AlignCenter);
@@ -940,8 +933,7 @@ void MainWindow::BuildFooter(QWidget* parent) {
 
     auto* community = Button(footer, nullptr, QStringLiteral("Discord"));
     community->setFixedSize(25, 25);
-    Background(community, K::ControlBackground);
-    ResourceBinding::SetStyle(community, QStringLiteral("border"), QStringLiteral("0px"));
+    community->setProperty("twLookTag", QStringLiteral("community"));  // its look: MainWindowLooks
     auto* mark = Content(community, new VectorPath(kCommunityLogoPath, QSize(22, 18), community));
     mark->setFixedSize(22, 18);
     mark->SetFill(QColor(0x72, 0x89, 0xDA));
@@ -953,8 +945,7 @@ void MainWindow::BuildFooter(QWidget* parent) {
     if (services_.LinkAddresses) web->setToolTip(QString::fromStdString(services_.LinkAddresses().second));
     connect(web, &QPushButton::clicked, this, &MainWindow::Forum);
     web->setFixedSize(25, 25);
-    Background(web, K::ControlBackground);
-    ResourceBinding::SetStyle(web, QStringLiteral("border"), QStringLiteral("0px"));
+    web->setProperty("twLookTag", QStringLiteral("web"));
     Content(web, Icon(web, "Web", 16, K::Text));
     row->addSpacing(20);
     row->addWidget(web, 0, Qt::AlignCenter);
@@ -965,9 +956,6 @@ void MainWindow::BuildFooter(QWidget* parent) {
         button->setText(text);
         button->setFixedSize(width, 28);
         button->setFont(Font(button, 13));
-        Transparent(button);
-        Border(button, K::Border, QStringLiteral("1px"));
-        ResourceBinding::BindStyle(button, QStringLiteral("color"), K::AccentSecondary);
         button->setEnabled(false);
         return button;
     };
@@ -984,7 +972,6 @@ void MainWindow::BuildFooter(QWidget* parent) {
     button_active->setText(QStringLiteral("Active Effects"));
     button_active->setFixedSize(100, 28);
     button_active->setFont(Font(button_active, 12));
-    ResourceBinding::BindStyle(button_active, QStringLiteral("color"), K::Text);
     button_active->setEnabled(false);
     row->addWidget(button_active, 0, Qt::AlignVCenter);
     row->addSpacing(15);
