@@ -71,7 +71,8 @@ void RegisterWindows() {
     tw::RegisterEditorWindowPage();
     tw::RegisterColorModsPage();
     tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
-    tw::ConfigureMainWindowServices(tw::ui::MainWindowServices::Default());
+    auto& services = tw::ui::MainWindowServices::Default();
+    tw::ConfigureMainWindowServices(services);
     tw::WindowFactories::SetMainWindowFactory(
         [](std::optional<int> languageStep) -> QWidget* {
             if (languageStep) return new tw::ui::MainWindow(*languageStep);

@@ -38,6 +38,7 @@ namespace tw::ui {
 
 class GameFileCheck;
 class MainWindowFooter;
+class ToolButtons;
 
 class MainWindow : public QWidget, public MainWindowStatics {
     Q_OBJECT
@@ -114,6 +115,9 @@ public:
     PayloadGatewayPrewarm& Prewarm() { return *prewarm_; }
     const std::array<std::string, 6>& Zooms() const { return zooms_; }
     const std::vector<std::string>& IgnoreList() const { return ignoreList_; }
+    void SetIgnoreList(std::vector<std::string> entries) { ignoreList_ = std::move(entries); }
+    // The tool-window and configuration buttons' handlers.
+    ToolButtons& Tools() const { return *toolButtons_; }
     const std::string& BusyStatusText() const { return busyStatusText_; }
 
     // The named controls, in binding order.
@@ -233,6 +237,7 @@ private:
     std::shared_ptr<IEngineSeam> engine_;
     std::unique_ptr<GameFileCheck> gameFileCheck_;
     ConnectionPanel* connection_ = nullptr;
+    std::unique_ptr<ToolButtons> toolButtons_;
     bool loaded_ = false;
     void OpenLink(bool community);
     void OpenPlatform(int index, const QString& caption, const QString& platform);

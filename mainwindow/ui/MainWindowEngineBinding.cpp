@@ -228,10 +228,10 @@ QFuture<bool> OnPool(Work work) {
 class EngineBinding final : public IEngineSeam, public std::enable_shared_from_this<EngineBinding> {
 public:
     EngineBinding(MainWindow& window, MainWindowEngineParts parts)
-        : dispatcher_(window), view_(window),
+        : dispatcher_(window), view_(window), status_(window.StatusDisplay()),
           engine_(MainWindowEngineDependencies{.Dispatcher = dispatcher_,
                                                .View = view_,
-                                               .Status = window.StatusDisplay(),
+                                               .Status = status_,
                                                .GatewayPrewarm = &window.Prewarm(),
                                                .OpenSession = {},
                                                .MinimapIcons = std::move(parts.MinimapIcons),
@@ -251,8 +251,10 @@ public:
     QFuture<bool> EnsureTwCoreSessionAsync() override {
         return OnPool([self = shared_from_this()] { return self->engine_.EnsureTwCoreSessionAsync(); });
     }
+    // The editor has closed: its writes are picked up by a reopen in the background.
     QFuture<bool> ReloadTwCoreSessionForEditorAsync() override {
-        return OnPool([self = shared_from_this()] { return self->engine_.EnsureTwCoreSessionReadyForEditorAsync(); });
+        engine_.EditorWindowClosed();
+        return QtFuture::makeReadyFuture(true);
     }
     bool HasSelectedArchivePath() const override { return engine_.HasSelectedArchivePath(); }
     bool IsRunning() const override { return engine_.Running(); }
@@ -261,6 +263,9 @@ public:
     std::string GamePath() const override { return engine_.GamePath(); }
     std::string FilePath() const override { return engine_.FilePath(); }
     bool HasSession() const override { return engine_.Session() != nullptr; }
+    std::shared_ptr<VuVereZaz::VuZuviRireZorariv> CurrentSession() const override { return engine_.Session(); }
+    MainWindowEngine* Engine() override { return &engine_; }
+    void ResetIdleProgressVisual() override { status_.ResetIdleProgressVisual(); }
     void DisposeSession() override { engine_.DisposeSession(); }
     void ApplyOrRestore_Click(QObject* sender) override {
         const QString name = sender ? sender->objectName() : QString();
@@ -274,6 +279,7 @@ public:
 private:
     QtUiDispatcher dispatcher_;
     MainWindowViewAdapter view_;
+    OperationStatusDisplay& status_;  // the window's own
     MainWindowEngine engine_;
 };
 

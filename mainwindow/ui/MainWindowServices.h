@@ -11,6 +11,7 @@
 
 #include "mainwindow/EngineSeam.h"
 #include "mainwindow/ProcessLauncher.h"
+#include "mainwindow/ui/ThemeImport.h"
 #include "mainwindow/ui/ToolWindows.h"
 #include "service/PayloadGatewayPrewarm.h"
 #include "service/ui/ConnectionPanel.h"
@@ -21,6 +22,8 @@ namespace tw::ui {
 
 struct MainWindowServices {
     std::shared_ptr<IToolWindows> ToolWindows;
+    // The theme import dialog, service and manager; none leaves the button inert.
+    std::shared_ptr<IThemeImport> ThemeImport;
     // Binds the combo box "ThemeSelector" under the root to the theme manager.
     std::function<void(QWidget& root, std::function<void()> afterThemeApplied)> ConfigureThemeSelector;
     PayloadGatewayPrewarm::Dependencies Prewarm;
