@@ -20,6 +20,7 @@
 #include "mainwindow/ToolWindowInputs.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "tests/support/GameArchiveFixture.h"
+#include "tests/support/mainwindowui/MainWindowStates.h"
 
 namespace {
 
@@ -84,6 +85,19 @@ void BM_ObjectScriptListOffTheUiThread(benchmark::State& state) {
     state.counters["scripts"] = double(scripts);
 }
 BENCHMARK(BM_ObjectScriptListOffTheUiThread)->Unit(benchmark::kMillisecond)->Iterations(10);
+// The gallery's busiest state: black screen ticked, its exclusive rules
+// applied, while a busy line runs; one synchronous repaint of the whole window.
+void BM_BusiestStateRepaint(benchmark::State& state) {
+    tw::test::MainWindowStage stage(0);
+    stage.OpenArchive();
+    stage.Tick("black");
+    stage.StartBusy();
+    MainWindow& window = stage.Window();
+    window.show();
+    QApplication::processEvents();
+    for (auto _ : state) window.repaint();
+}
+BENCHMARK(BM_BusiestStateRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
