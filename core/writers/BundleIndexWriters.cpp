@@ -280,7 +280,7 @@ BundleBatchReplaceResult ReplaceInCustomBundles(BundleIndex& index, GgpkArchive*
     }
     clock.Report("stage replacement files");
 
-    store.SaveCurrent("save final custom bundle");
+    store.SaveCurrent("save final custom bundle", true);
     WriteIndex(index, target, clock, token);
     journal.Commit();
     return {store.CompletedFiles(), store.SavedBundles(), skipped};
@@ -349,7 +349,7 @@ BundleBatchReplaceResult AddToCustomBundles(BundleIndex& index, GgpkArchive* arc
     }
     clock.Report("stage added files");
 
-    store.SaveCurrent("save custom bundle");
+    store.SaveCurrent("save custom bundle", true);
     WriteIndex(index, target, clock, token);
     journal.Commit();
     return {completed, store.SavedBundles(), 0};
