@@ -1,7 +1,7 @@
 // "editor": the archive editor over a fake tree of 200 nodes, a folder
 // expanded and a text file open. "editor-loading": the same window while
 // its tree is still loading. "editor-text": a sample holding every token
-// kind of the colouriser.
+// kind of the colouriser. "editor-extracting": the extraction overlay.
 #include <QApplication>
 #include <QLabel>
 #include <QThread>
@@ -76,6 +76,14 @@ TW_GALLERY_ENTRY("editor", [](int) -> std::unique_ptr<QWidget> {
 });
 
 TW_GALLERY_ENTRY("editor-text", [](int) -> std::unique_ptr<QWidget> { return LoadedWindow(kSample); });
+
+// The progress overlay of a folder extraction, part way.
+TW_GALLERY_ENTRY("editor-extracting", [](int) -> std::unique_ptr<QWidget> {
+    auto window = LoadedWindow(kSample);
+    window->ShowExtractionProgress(QStringLiteral("Extracting files: 41500 / 100000"), 41500, 100000,
+                                   std::chrono::seconds(65));
+    return window;
+});
 
 TW_GALLERY_ENTRY("editor-loading", [](int) -> std::unique_ptr<QWidget> {
     // Held until well after the picture; the host lives as long as the process.
