@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "app/tools/ToolWindowsWiring.h"
 #include "app/ui/ShellStyles.h"
 #include "core/bundles/OodleCodec.h"
 #include "core/session/ArchiveSession.h"
@@ -38,6 +39,23 @@ void BM_MainWindowBuiltAndFirstPainted(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MainWindowBuiltAndFirstPainted)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// As the tool builds it: the real PoE1 and PoE2 skills panels placed hidden.
+void BM_MainWindowWithRealSkillsPanels(benchmark::State& state) {
+    auto services = MainWindowServices::StandIns();
+    services.ToolWindows = tw::RealToolWindows();
+    for (auto _ : state) {
+        auto window = std::make_unique<MainWindow>(0, services);
+        window->show();
+        window->repaint();
+        QApplication::processEvents();
+        state.PauseTiming();
+        window.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MainWindowWithRealSkillsPanels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_LanguageSwitchWithRepaint(benchmark::State& state) {
     MainWindow window(0, MainWindowServices::StandIns());

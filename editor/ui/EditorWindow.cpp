@@ -150,7 +150,7 @@ EditorWindow::EditorWindow(IEditorHost* host, Seams seams) : QWidget(nullptr), h
         RefreshSyntaxSelector();
         ApplyEditorTheme();
     });
-    colorizer_ = new TwCoreSyntaxColorizer(TextEditor->document());
+    colorizer_ = new TwCoreSyntaxColorizer(TextEditor);
     ApplyEditorTheme();
 
     if (!host_) return;
@@ -375,6 +375,7 @@ void EditorWindow::BuildContent(QWidget* parent) {
     IndexTreeView->setFont(treeFont);
     model_ = new ArchiveTreeModel(this);
     IndexTreeView->setModel(model_);
+    IndexTreeView->viewport()->installEventFilter(this);  // the node menu
 
     TextEditor = new EditorTextView(ContentSplitter);
     TextEditor->setObjectName(QStringLiteral("TextEditor"));
@@ -502,6 +503,7 @@ void EditorWindow::EnsureTreeLoadedAsync(bool forceReload) {
     struct Loaded {
         bool Ready = false;
         TreeNodeList Roots;
+        std::shared_ptr<const TreeNameTable> Names;
         std::int32_t Version = -1;
         std::weak_ptr<VuVereZaz::VuZuviRireZorariv> Session;
     };
@@ -513,12 +515,16 @@ void EditorWindow::EnsureTreeLoadedAsync(bool forceReload) {
     };
     loadTask_ = RunInBackground<Loaded>(
         this,
-        [host](std::stop_token, const auto&) {
+        [host](std::stop_token token, const auto&) {
             Loaded loaded;
             if (host == nullptr || !host->EnsureTwCoreSessionReadyForEditorAsync()) return loaded;
             const auto tree = host->GetOrBuildTwCoreTree();
             loaded.Ready = true;
             if (tree) loaded.Roots.assign(tree->Children().begin(), tree->Children().end());
+            // Searches of a large tree read this table; built here, off the UI thread.
+            if (CountNodes(loaded.Roots, kParallelSearchNodeCount) > kParallelSearchNodeCount) {
+                loaded.Names = TreeNameTable::Build(loaded.Roots, token);
+            }
             loaded.Version = host->TwCoreTreeVersion();
             loaded.Session = host->Session();
             return loaded;
@@ -534,7 +540,7 @@ void EditorWindow::EnsureTreeLoadedAsync(bool forceReload) {
                         finish();
                         return;
                     }
-                    narrowing_.SetRoots(std::move(loaded.Roots));
+                    narrowing_.SetRoots(std::move(loaded.Roots), std::move(loaded.Names));
                     ShowTree(narrowing_.Roots(), false);
                     loadedTreeVersion_ = loaded.Version;
                     treeSession_ = loaded.Session;
@@ -746,6 +752,9 @@ void EditorWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched == IndexTreeView->viewport()) {
+        return IndexTreeView_PointerPressed_Direct(static_cast<QMouseEvent*>(event));
+    }
     if (event->type() == QEvent::Resize && watched == TextEditor->parentWidget()->parentWidget()) {
         auto* content = static_cast<QWidget*>(watched);
         ExtractionProgressOverlay->move((content->width() - ExtractionProgressOverlay->width()) / 2,

@@ -4,6 +4,7 @@
 // the session provider; the tree comes from the provider's cached tree.
 #pragma once
 
+#include <QModelIndex>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,6 +16,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 
 #include "common/tasks/BackgroundTask.h"
 #include "editor/ArchiveTreeNarrowing.h"
@@ -22,11 +24,13 @@
 #include "editor/IEditorHost.h"
 #include "editor/ui/EditorDialogs.h"
 
+class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMouseEvent;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -146,6 +150,26 @@ public:
     // The main window's rule: "m:ss", from one hour on "h:mm:ss".
     static QString FormatElapsed(std::chrono::nanoseconds elapsed);
     int ExtractionOverlayUpdates() const noexcept { return extractionOverlayUpdates_; }
+
+    // ---- node menu (EditorWindowNodeMenu.cpp)
+    // What Extract and Replace of the node menu start, on the selected node;
+    // the extraction and replacement commands fill them. Unset: nothing happens.
+    std::function<void()> ExtractCommand;
+    std::function<void()> ReplaceCommand;
+    // A press on the tree: a right press selects the item under it and opens
+    // its menu (true: handled). Every press first closes open menus.
+    bool IndexTreeView_PointerPressed_Direct(QMouseEvent* event);
+    // The item and node at a point of the tree's viewport, or nothing.
+    std::pair<QModelIndex, VuVereZaz::ITwCoreTreeNode*> FindTreeItemUnderPointer(QPoint position) const;
+    void ShowNodeContextMenu(const QModelIndex& item, const VuVereZaz::ITwCoreTreeNode& node, QPoint globalPosition);
+    QAction* CreateNodeMenuItem(QMenu* menu, const QString& header, const QString& iconKind,
+                                std::function<void()> handler);
+    void OnExtractButtonClick();
+    void OnReplaceButtonClick();
+    void OnCopyPathButtonClick();
+    // The selected item's path from its "metadata" folder on, lower-cased, on the clipboard.
+    void CopyPath_Click();
+    QMenu* CurrentNodeContextMenu() const;
 
     // Named controls.
     QWidget* TopBar = nullptr;
