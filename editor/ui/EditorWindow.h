@@ -132,7 +132,9 @@ public:
     EditorEncoding LoadedEncoding() const noexcept { return encoding_; }
     bool LoadedEditorFileSuccessfully() const noexcept { return loadedEditorFileSuccessfully_; }
     // An open, save, replace, extraction or open-game run is under way.
-    bool IsFileActionRunning() const noexcept { return fileActionRunning_ || openTask_.IsRunning(); }
+    bool IsFileActionRunning() const noexcept {
+        return fileActionRunning_ || openTask_.IsRunning() || fileTask_.IsRunning();
+    }
 
     // ---- extraction (EditorWindowExtract.cpp)
     void Extract_Click();
