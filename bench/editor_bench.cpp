@@ -7,7 +7,7 @@
 // single line: decode, setPlainText, colouring and first paint timed apart,
 // a key typed at the end, "//" toggled over 10,000 lines. Goals: 10 MB
 // coloured and painted under 1 s, a key under 16 ms, the toggle under 250 ms.
-// --tree_only and --text_only run one half.
+// --tree_only and --text_only run one half (without the extraction case).
 #include <QApplication>
 #include <QKeyEvent>
 #include <QSyntaxHighlighter>
@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/EditorExtractionCase.h"
 #include "editor/ArchiveTreeNarrowing.h"
 #include "editor/TreeNameTable.h"
 #include "common/gametext/GameTextEncoding.h"
@@ -309,7 +310,15 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
+    // "--extraction" runs the extraction case alone.
+    if (arguments.contains(QStringLiteral("--extraction"))) {
+        extraction_case::Run();
+        return 0;
+    }
     if (!arguments.contains(QStringLiteral("--text_only"))) RunTreeCases();
     if (!arguments.contains(QStringLiteral("--tree_only"))) RunTextCases();
+    if (!arguments.contains(QStringLiteral("--text_only")) && !arguments.contains(QStringLiteral("--tree_only"))) {
+        extraction_case::Run();
+    }
     return 0;
 }

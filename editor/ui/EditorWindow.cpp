@@ -29,6 +29,7 @@
 #include "app/ui/ResourceBinding.h"
 #include "app/ui/ShellStyles.h"
 #include "app/ui/TtwIcon.h"
+#include "editor/EditorPaths.h"
 #include "editor/EditorTextCommands.h"
 #include "editor/EditorWindowSize.h"
 #include "editor/ui/ArchiveTreeModel.h"
@@ -137,7 +138,9 @@ EditorWindow::EditorWindow(IEditorHost* host, Seams seams) : QWidget(nullptr), h
     if (!seams_.StartResize) seams_.StartResize = [](QWindow* window, Qt::Edges edges) {
         if (window) window->startSystemResize(edges);
     };
+    if (!seams_.Dialogs) seams_.Dialogs = std::make_shared<ShellEditorDialogs>();
     setAttribute(Qt::WA_DeleteOnClose, false);
+    LoadLastExtractionPath();
     InitializeComponent();
     LoadWindowSize();
     UpdateMaxRestoreGlyph();
@@ -157,6 +160,11 @@ EditorWindow::EditorWindow(IEditorHost* host, Seams seams) : QWidget(nullptr), h
     });
     connect(FilterButton, &QPushButton::clicked, this, [this] { FilterButton_Click(); });
     for (QLineEdit* box : {SearchBox, FilterBox}) box->installEventFilter(this);
+    connect(IndexTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { IndexTreeView_SelectionChanged(true); });
+    connect(findChild<QPushButton*>(QStringLiteral("SaveButton")), &QPushButton::clicked, this,
+            &EditorWindow::Save_Click);
+    connect(button_opengame, &QPushButton::clicked, this, &EditorWindow::OpenGame_Click);
     // Loaded once the window has opened, so the empty window shows first.
     QTimer::singleShot(0, this, [this] { EnsureTreeLoadedAsync(false); });
 }
@@ -164,6 +172,8 @@ EditorWindow::EditorWindow(IEditorHost* host, Seams seams) : QWidget(nullptr), h
 EditorWindow::~EditorWindow() {
     loadTask_.Cancel();
     narrowingTask_.Cancel();
+    openTask_.Cancel();
+    fileTask_.Cancel();
 }
 
 void EditorWindow::InitializeComponent() {
@@ -457,6 +467,9 @@ void EditorWindow::SaveWindowSize() {
 // ---- tree loading --------------------------------------------------------
 
 void EditorWindow::ClearEditorAndSelection(bool hideEditor) {
+    ClearLoadedFile();
+    lastSelected_.reset();
+    ++openGeneration_;
     TextEditor->setPlainText(QString());
     TextEditor->document()->clearUndoRedoStacks();
     TextEditor->setReadOnly(true);
@@ -492,6 +505,7 @@ void EditorWindow::EnsureTreeLoadedAsync(bool forceReload) {
         TreeNodeList Roots;
         std::shared_ptr<const TreeNameTable> Names;
         std::int32_t Version = -1;
+        std::weak_ptr<VuVereZaz::VuZuviRireZorariv> Session;
     };
     IEditorHost* host = host_;
     const auto finish = [this] {
@@ -512,6 +526,7 @@ void EditorWindow::EnsureTreeLoadedAsync(bool forceReload) {
                 loaded.Names = TreeNameTable::Build(loaded.Roots, token);
             }
             loaded.Version = host->TwCoreTreeVersion();
+            loaded.Session = host->Session();
             return loaded;
         },
         TaskHandlers<Loaded>{
@@ -528,22 +543,24 @@ void EditorWindow::EnsureTreeLoadedAsync(bool forceReload) {
                     narrowing_.SetRoots(std::move(loaded.Roots), std::move(loaded.Names));
                     ShowTree(narrowing_.Roots(), false);
                     loadedTreeVersion_ = loaded.Version;
+                    treeSession_ = loaded.Session;
                     TextEditor->show();
                     TreeLoadingText->setText(Q(kLoadingTree + "..."));
                     TreeLoadingText->hide();
                     finish();
                     if (pendingSelectPath_) {
                         const std::string path = *std::exchange(pendingSelectPath_, std::nullopt);
-                        retryingStaleSelection_ = false;
                         const auto roots = narrowing_.Roots();
                         if (auto node = roots ? FindNodeByPath(*roots, path) : nullptr;
                             node && dynamic_cast<VuVereZaz::ITwCoreFileNode*>(node.get())) {
                             const QModelIndex index = model_->IndexOfPath(node->Path());
                             if (index.isValid()) {
                                 for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) IndexTreeView->expand(up);
+                                // The selection opens the file knowing it is the retry.
                                 IndexTreeView->setCurrentIndex(index);
                             }
                         }
+                        retryingStaleSelection_ = false;
                     }
                 },
             .OnFailed =
@@ -779,6 +796,8 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void EditorWindow::ReleaseTreeMemory() {
     CloseContextMenu();
+    ClearLoadedFile();
+    lastSelected_.reset();
     IndexTreeView->clearSelection();
     model_->Clear();
     searchDebounce_->stop();
