@@ -129,7 +129,7 @@ void RunTreeCases() {
         table = tw::TreeNameTable::Build(roots);
         tableTimes.push_back(Ms(std::chrono::steady_clock::now() - tableStart));
     }
-    std::printf("name table of %zu nodes, %zu distinct names, built in %.0f ms (median of 3)\n", table->NodeCount(),
+    std::printf("name table of %zu nodes, %zu names kept, built in %.0f ms (median of 3)\n", table->NodeCount(),
                 table->DistinctNames(), Median(tableTimes));
     const std::string rare(files[files.size() / 3].path.substr(files[files.size() / 3].path.rfind('/') + 1));
 
