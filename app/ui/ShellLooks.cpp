@@ -129,6 +129,14 @@ const std::array<ShellResourceDefault, 50> kShellResourceDefaults{{
     {K::EditorLineNumber, Hex(0xFF81A1C1)},
 }};
 
+std::optional<TwColor> KitResource(std::string_view key, ThemeVariant variant) {
+    // Muted and see-through, so they sit on any theme's control background.
+    const bool light = variant == ThemeVariant::Light;
+    if (key == KitResourceKeys::ButtonBackgroundDisabled) return light ? Hex(0x0F000000) : Hex(0x14FFFFFF);
+    if (key == KitResourceKeys::ButtonBorderBrushDisabled) return light ? Hex(0x24000000) : Hex(0x2EFFFFFF);
+    return std::nullopt;
+}
+
 EffectiveLook ResolveLook(LookControl control, LookState s, SwatchClass swatch) {
     // A disabled control gets no pointer states.
     if (s.Disabled) s.Hover = s.Pressed = false;
@@ -252,6 +260,57 @@ std::optional<TwColor> ResolvePaint(const Paint& paint, const ResourceDictionary
     if (const auto* fixed = std::get_if<TwColor>(&paint)) return *fixed;
     if (const auto* key = std::get_if<std::string_view>(&paint)) return resources.FindColor(*key);
     return std::nullopt;
+}
+
+std::optional<TwColor> ResolvePaint(const Paint& paint, const ResourceDictionary& resources, ThemeVariant variant) {
+    if (const auto* key = std::get_if<std::string_view>(&paint)) {
+        if (auto color = resources.FindColor(*key)) return color;
+        return KitResource(*key, variant);
+    }
+    return ResolvePaint(paint, resources);
+}
+
+namespace {
+std::vector<ScopedLookTable>& MutableScopedLookTables() {
+    static std::vector<ScopedLookTable> tables;
+    return tables;
+}
+}  // namespace
+
+void RegisterScopedLooks(ScopedLookTable table) {
+    auto& tables = MutableScopedLookTables();
+    for (auto& existing : tables) {
+        if (existing.Window == table.Window) {
+            existing = std::move(table);
+            return;
+        }
+    }
+    tables.push_back(std::move(table));
+}
+
+const std::vector<ScopedLookTable>& ScopedLookTables() { return MutableScopedLookTables(); }
+
+const ScopedLookRow* FindScopedLook(std::string_view window, LookControl control, std::string_view name,
+                                    std::string_view tag, LookPseudo state) {
+    for (const auto& table : ScopedLookTables()) {
+        if (table.Window != window) continue;
+        const ScopedLookRow* kind = nullptr;
+        for (const auto& row : table.Rows) {
+            if (row.Control != control || row.State != state) continue;
+            const bool own = (!row.Name.empty() && row.Name == name) || (!row.Tag.empty() && row.Tag == tag);
+            if (own) return &row;
+            if (row.Name.empty() && row.Tag.empty()) kind = &row;
+        }
+        return kind;
+    }
+    return nullptr;
+}
+
+LookPseudo PseudoOf(LookState state) {
+    if (state.Disabled) return LookPseudo::Disabled;
+    if (state.Pressed) return LookPseudo::Pressed;
+    if (state.Hover) return LookPseudo::Hover;
+    return LookPseudo::Normal;
 }
 
 }  // namespace tw

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +15,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <QTextEdit>
 #include <QToolButton>
@@ -31,10 +35,12 @@ const char* const kClassProperty = "class";
 // One rule of the sheet from an effective look; only what the look sets.
 class SheetWriter {
 public:
-    explicit SheetWriter(const ResourceDictionary& resources) : resources_(resources) {}
+    SheetWriter(const ResourceDictionary& resources, ThemeVariant variant) : resources_(resources), variant_(variant) {}
+
+    std::optional<TwColor> Resolve(const Paint& paint) const { return ResolvePaint(paint, resources_, variant_); }
 
     void Color(QString& body, const char* property, const Paint& paint) {
-        if (auto color = ResolvePaint(paint, resources_)) {
+        if (auto color = Resolve(paint)) {
             body += QStringLiteral("%1:%2;").arg(QLatin1String(property), ToStyleColor(*color));
         }
     }
@@ -45,7 +51,16 @@ public:
         Color(body, "background-color", look.Background);
         Color(body, "color", std::holds_alternative<std::monostate>(look.ChildForeground) ? look.Foreground
                                                                                           : look.ChildForeground);
-        if (auto border = ResolvePaint(look.Border, resources_); border && look.BorderWidth > 0) {
+        const auto border = Resolve(look.Border);
+        if (border && look.BorderSides) {
+            const auto& w = *look.BorderSides;  // left, top, right, bottom
+            body += QStringLiteral("border-style:solid;border-color:%1;border-width:%2px %3px %4px %5px;")
+                        .arg(ToStyleColor(*border))
+                        .arg(w[1])
+                        .arg(w[2])
+                        .arg(w[3])
+                        .arg(w[0]);
+        } else if (border && look.BorderWidth > 0) {
             body += QStringLiteral("border:%1px solid %2;").arg(look.BorderWidth).arg(ToStyleColor(*border));
         } else {
             body += QStringLiteral("border:none;");
@@ -54,6 +69,7 @@ public:
         body += QStringLiteral("padding:%1px %2px;").arg(look.PaddingY).arg(look.PaddingX);
         if (look.Width) body += QStringLiteral("min-width:%1px;max-width:%1px;").arg(*look.Width);
         if (look.Height) body += QStringLiteral("min-height:%1px;max-height:%1px;").arg(*look.Height);
+        if (look.MinHeight) body += QStringLiteral("min-height:%1px;").arg(*look.MinHeight);
         Color(body, "selection-background-color", look.SelectionBackground);
         Color(body, "selection-color", look.SelectionForeground);
         Rule(selector, body);
@@ -65,6 +81,7 @@ public:
 
 private:
     const ResourceDictionary& resources_;
+    ThemeVariant variant_;
     QString sheet_;
 };
 
@@ -74,32 +91,106 @@ LookState Disabled() { return LookState{.Disabled = true}; }
 LookState Focus() { return LookState{.Focus = true}; }
 LookState Checked() { return LookState{.Checked = true}; }
 
+// The selectors of a button kind, from least to most specific within the
+// kind's own family.
+QStringList ButtonKindSelectors(LookControl control) {
+    const QString titleBar = QStringLiteral("[class~=\"window-control\"]");
+    const QString close = QStringLiteral("[class~=\"close\"]");
+    switch (control) {
+        case LookControl::Button: return {QStringLiteral("QPushButton"), QStringLiteral("QToolButton")};
+        case LookControl::NamedCloseButton:
+            return {QStringLiteral("QPushButton#CloseButton"), QStringLiteral("QToolButton#CloseButton")};
+        case LookControl::TitleBarButton:
+            return {"QPushButton" + titleBar, "QToolButton" + titleBar, "QPushButton#CloseButton" + titleBar,
+                    "QToolButton#CloseButton" + titleBar};
+        case LookControl::TitleBarCloseButton:
+            return {"QPushButton" + titleBar + close, "QToolButton" + titleBar + close,
+                    "QPushButton#CloseButton" + titleBar + close, "QToolButton#CloseButton" + titleBar + close};
+        default: return {};
+    }
+}
+
+constexpr LookControl kButtonKinds[] = {LookControl::Button, LookControl::NamedCloseButton,
+                                        LookControl::TitleBarButton, LookControl::TitleBarCloseButton};
+
+bool IsButtonKind(LookControl control) {
+    return std::find(std::begin(kButtonKinds), std::end(kButtonKinds), control) != std::end(kButtonKinds);
+}
+
 void WriteButtons(SheetWriter& w) {
     // From least to most specific selector, so each kind's own rules win;
     // within a kind, pressed after hover and disabled last.
-    struct ButtonKind {
-        LookControl Control;
-        QStringList Selectors;
-    };
-    const QString titleBar = QStringLiteral("[class~=\"window-control\"]");
-    const QString close = QStringLiteral("[class~=\"close\"]");
-    const ButtonKind kinds[] = {
-        {LookControl::Button, {QStringLiteral("QPushButton"), QStringLiteral("QToolButton")}},
-        {LookControl::NamedCloseButton, {QStringLiteral("QPushButton#CloseButton"), QStringLiteral("QToolButton#CloseButton")}},
-        {LookControl::TitleBarButton,
-         {"QPushButton" + titleBar, "QToolButton" + titleBar, "QPushButton#CloseButton" + titleBar,
-          "QToolButton#CloseButton" + titleBar}},
-        {LookControl::TitleBarCloseButton,
-         {"QPushButton" + titleBar + close, "QToolButton" + titleBar + close,
-          "QPushButton#CloseButton" + titleBar + close, "QToolButton#CloseButton" + titleBar + close}},
-    };
     const std::pair<const char*, LookState> states[] = {
         {"", LookState{}}, {":hover", Hover()}, {":pressed", Pressed()}, {":disabled", Disabled()}};
-    for (const auto& kind : kinds) {
+    for (const LookControl kind : kButtonKinds) {
         for (const auto& [pseudo, state] : states) {
             QStringList selectors;
-            for (const auto& s : kind.Selectors) selectors << s + QLatin1String(pseudo);
-            w.Box(selectors.join(','), ResolveLook(kind.Control, state));
+            for (const auto& s : ButtonKindSelectors(kind)) selectors << s + QLatin1String(pseudo);
+            w.Box(selectors.join(','), ResolveLook(kind, state));
+        }
+    }
+}
+
+const char* PseudoText(LookPseudo state) {
+    switch (state) {
+        case LookPseudo::Hover: return ":hover";
+        case LookPseudo::Pressed: return ":pressed";
+        case LookPseudo::Disabled: return ":disabled";
+        case LookPseudo::Normal: break;
+    }
+    return "";
+}
+
+// The window's rows after the application's. The scope's id outranks every
+// application selector; a control's own rows carry its name as a second id
+// (or its tag under the scope), so they outrank the window's kind rows.
+void WriteScopedRows(SheetWriter& w, const ScopedLookTable& table) {
+    const QString scope = QStringLiteral("#%1 ").arg(QString::fromStdString(table.Window));
+    std::vector<const ScopedLookRow*> rows;
+    for (const auto& row : table.Rows) rows.push_back(&row);
+    // Kind rows first, then each control's own; states in order within each.
+    std::stable_sort(rows.begin(), rows.end(), [](const ScopedLookRow* a, const ScopedLookRow* b) {
+        const bool aOwn = !a->Name.empty() || !a->Tag.empty();
+        const bool bOwn = !b->Name.empty() || !b->Tag.empty();
+        if (aOwn != bOwn) return !aOwn;
+        return a->State < b->State;
+    });
+    for (const ScopedLookRow* row : rows) {
+        const QString name = QString::fromStdString(row->Name);
+        const QString own = !row->Name.empty() ? QStringLiteral("#") + name
+                            : !row->Tag.empty() ? QStringLiteral("[twLookTag=\"%1\"]").arg(QString::fromStdString(row->Tag))
+                                                : QString();
+        const QLatin1String pseudo(PseudoText(row->State));
+        const EffectiveLook& look = row->Look;
+        if (IsButtonKind(row->Control)) {
+            QStringList selectors;
+            if (own.isEmpty()) {
+                for (const auto& s : ButtonKindSelectors(row->Control)) selectors << scope + s + pseudo;
+            } else {
+                selectors << scope + QStringLiteral("QPushButton") + own + pseudo
+                          << scope + QStringLiteral("QToolButton") + own + pseudo;
+            }
+            w.Box(selectors.join(','), look);
+            continue;
+        }
+        QString body;
+        w.Color(body, "color", look.Foreground);
+        if (look.MinHeight) body += QStringLiteral("min-height:%1px;").arg(*look.MinHeight);
+        switch (row->Control) {
+            case LookControl::CheckBox:
+                w.Rule(scope + QStringLiteral("QCheckBox") + own + pseudo, body);
+                break;
+            case LookControl::ProgressBar: {
+                const QString radius = QStringLiteral("border-radius:%1px;").arg(look.CornerRadius);
+                w.Rule(scope + QStringLiteral("QProgressBar") + own + pseudo, body + radius);
+                w.Rule(scope + QStringLiteral("QProgressBar") + own + QStringLiteral("::chunk"), radius);
+                break;
+            }
+            case LookControl::TextBox:
+                w.Rule(scope + QStringLiteral("QLineEdit") + own + pseudo,
+                       body + QStringLiteral("border-radius:%1px;").arg(look.CornerRadius));
+                break;
+            default: break;
         }
     }
 }
@@ -137,8 +228,8 @@ void WriteItems(SheetWriter& w, const QString& view, LookControl control) {
 
 }  // namespace
 
-QString BuildShellStyleSheet(const ResourceDictionary& resources) {
-    SheetWriter w(resources);
+QString BuildShellStyleSheet(const ResourceDictionary& resources, ThemeVariant variant) {
+    SheetWriter w(resources, variant);
 
     QString window;
     const auto windowLook = ResolveLook(LookControl::Window, {});
@@ -218,6 +309,7 @@ QString BuildShellStyleSheet(const ResourceDictionary& resources) {
     }
     WriteItems(w, QStringLiteral("QTreeView"), LookControl::TreeItem);
     WriteScrollBars(w);
+    for (const auto& table : ScopedLookTables()) WriteScopedRows(w, table);
     return w.Take();
 }
 
@@ -283,13 +375,82 @@ void ShellStyles::SetRequestedThemeVariant(ThemeVariant variant) {
     if (variant == variant_) return;
     variant_ = variant;
     application_.setPalette(BuildShellPalette(variant_, resources_));
+    // The kit's disabled brushes follow the variant. A theme replaces its
+    // resources right after this, which restyles once; a variant set on its
+    // own restyles on the next turn of the event loop.
+    variantRestylePending_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (variantRestylePending_) Restyle();
+        },
+        Qt::QueuedConnection);
 }
 
 void ShellStyles::ThemeResourcesReplaced() { Restyle(); }
 
+void ShellStyles::AddWindowLooks(ScopedLookTable table) {
+    RegisterScopedLooks(std::move(table));
+    if (instance) instance->Restyle();
+}
+
+std::optional<EffectiveLook> ShellStyles::ScopedLookOf(const QWidget* control) {
+    if (!control) return std::nullopt;
+    const auto kind = LookControlOf(control);
+    if (!kind) return std::nullopt;
+    const QWidget* window = control->window();
+    if (!window || window == control) return std::nullopt;
+    const ScopedLookRow* row =
+        FindScopedLook(window->objectName().toStdString(), *kind, control->objectName().toStdString(),
+                       control->property("twLookTag").toString().toStdString(), PseudoOf(LookStateOf(control)));
+    if (!row) return std::nullopt;
+    return row->Look;
+}
+
+namespace {
+
+// Keeps a control's opacity effect in step with its window row.
+class ScopedOpacityFollower final : public QObject {
+public:
+    explicit ScopedOpacityFollower(QWidget* control) : QObject(control), control_(control) {
+        control->installEventFilter(this);
+        if (auto* shell = ShellStyles::Instance())
+            connect(shell, &ShellStyles::ResourcesReplaced, this, &ScopedOpacityFollower::Update);
+        Update();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == control_ && (event->type() == QEvent::EnabledChange || event->type() == QEvent::ParentChange))
+            Update();
+        return false;
+    }
+
+private:
+    void Update() {
+        const auto look = ShellStyles::ScopedLookOf(control_);
+        const double opacity = look ? look->Opacity : 1.0;
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(control_->graphicsEffect());
+        if (opacity >= 1.0) {
+            if (effect) control_->setGraphicsEffect(nullptr);
+            return;
+        }
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(control_);
+            control_->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity);
+    }
+
+    QWidget* control_;
+};
+
+}  // namespace
+
+void ShellStyles::FollowScopedOpacity(QWidget* control) { new ScopedOpacityFollower(control); }
+
 void ShellStyles::Restyle() {
+    variantRestylePending_ = false;
     application_.setPalette(BuildShellPalette(variant_, resources_));
-    styleSheet_ = BuildShellStyleSheet(resources_);
+    styleSheet_ = BuildShellStyleSheet(resources_, variant_);
     application_.setStyleSheet(styleSheet_);
     emit ResourcesReplaced();
 }
@@ -299,10 +460,11 @@ TwColor ShellStyles::TextColorFor(const QWidget* control) const {
     if (!control) return white;
     const auto kind = LookControlOf(control);
     if (!kind) return white;
-    const EffectiveLook look = ResolveLook(*kind, LookStateOf(control), SwatchClassOf(control));
+    const EffectiveLook look =
+        ScopedLookOf(control).value_or(ResolveLook(*kind, LookStateOf(control), SwatchClassOf(control)));
     const Paint& paint =
         std::holds_alternative<std::monostate>(look.ChildForeground) ? look.Foreground : look.ChildForeground;
-    return ResolvePaint(paint, resources_).value_or(white);
+    return ResolvePaint(paint, resources_, variant_).value_or(white);
 }
 
 void SetStyleClasses(QWidget* widget, const QStringList& classes) {

@@ -44,6 +44,14 @@ public:
     // state (pointer, press, enabled); white when the styles give none.
     TwColor TextColorFor(const QWidget* control) const;
 
+    // Adds (or replaces) a window's own rows of the look table and restyles.
+    static void AddWindowLooks(ScopedLookTable table);
+    // The window row a control shows in its current state, if its window has one.
+    static std::optional<EffectiveLook> ScopedLookOf(const QWidget* control);
+    // Draws the control with an opacity effect whenever its window row asks
+    // for one (a style sheet has no opacity for widgets).
+    static void FollowScopedOpacity(QWidget* control);
+
 signals:
     // After every replacement of the resources, once the new style sheet is in force.
     void ResourcesReplaced();
@@ -55,10 +63,11 @@ private:
     ResourceDictionary resources_;
     ThemeVariant variant_ = ThemeVariant::Dark;
     QString styleSheet_;
+    bool variantRestylePending_ = false;
 };
 
 // The style sheet of the effective looks under the given resources.
-QString BuildShellStyleSheet(const ResourceDictionary& resources);
+QString BuildShellStyleSheet(const ResourceDictionary& resources, ThemeVariant variant = ThemeVariant::Dark);
 // The Fusion palette of a variant with the resource colours laid over it.
 QPalette BuildShellPalette(ThemeVariant variant, const ResourceDictionary& resources);
 

@@ -26,6 +26,12 @@
 #include "mainwindow/SkillTable.h"
 #include "mainwindow/ui/ApplyTranslation.h"
 #include "mainwindow/ui/ToolButtons.h"
+#include "mainwindow/ui/GameFileCheck.h"
+#include "mainwindow/ui/MainWindowFooter.h"
+#include "engine/OperationStatusDisplay.h"
+#include "service/ui/ConnectionPanel.h"
+#include "service/ui/StatusDot.h"
+#include "mainwindow/ui/MainWindowLooks.h"
 #include "core/base/TwError.h"
 #include "engine/IgnoreListStore.h"
 #include <QCoreApplication>
@@ -49,10 +55,6 @@ constexpr const char* kOfficialLogo =
     "M12,1 A11,11 0 1 0 12,23 A11,11 0 1 0 12,1 Z M12,5 A7,7 0 1 1 12,19 A7,7 0 1 1 12,5 Z";
 constexpr const char* kHotcoolLogo = "M3,2 H8 V10 H16 V2 H21 V22 H16 V14 H8 V22 H3 Z";
 constexpr const char* kTencentLogo = "M2,2 H22 V7 H14.5 V22 H9.5 V7 H2 Z";
-// The community mark of the start window: a speech bubble with two eyes.
-constexpr const char* kCommunityLogo =
-    "M4,1 H18 A3,3 0 0 1 21,4 V11 A3,3 0 0 1 18,14 H10 L5,17.5 V14 H4 A3,3 0 0 1 1,11 V4 A3,3 0 0 1 4,1 Z "
-    "M8,5.5 A1.6,1.6 0 1 0 8,8.7 A1.6,1.6 0 1 0 8,5.5 Z M14,5.5 A1.6,1.6 0 1 0 14,8.7 A1.6,1.6 0 1 0 14,5.5 Z";
 
 template <typename T>
 T* Named(T* widget, const char* name) {
@@ -151,8 +153,11 @@ MainWindow::MainWindow(MainWindowServices services) : services_(std::move(servic
     zooms_ = {"ZoomCameraX1", "ZoomCameraX2", "ZoomCameraX3", "ZoomCameraX4", "ZoomCameraX5", "ZoomCameraX6"};
     // 2, 3. The window and its layout.
     InitializeComponent();
+    footer_ = std::make_unique<MainWindowFooter>(*this);
+    status_ = std::make_unique<OperationStatusDisplay>(*footer_);
     // 4. The theme selector.
-    if (services_.ConfigureThemeSelector) services_.ConfigureThemeSelector(*this, [] {});
+    if (services_.ConfigureThemeSelector)
+        services_.ConfigureThemeSelector(*this, [this] { status_->ResetIdleProgressVisual(); });
     // 5. The notices.
     play_safe_message->setVisible(true);
     stream_warning_message->setVisible(true);
@@ -160,6 +165,11 @@ MainWindow::MainWindow(MainWindowServices services) : services_(std::move(servic
     enjoy_message->setVisible(false);
     connection_test_panel->setVisible(true);
     safety_info_panel->setVisible(false);
+    // 6. The connection panel over its three controls.
+    connection_ = new ConnectionPanel(static_cast<StatusDot*>(connection_status_dot), connection_route_text,
+                                      connection_latency_text, services_.ConnectionDiagnostics);
+    connection_->UpdateConnectionDiagnosticsPanel();
+    connection_->StartConnectionDiagnosticsNetworkRefresh();
     // 7. Closing saves the preference (closeEvent). 8. The title.
     setWindowTitle(QStringLiteral("Tarnwick 1"));
     if (services_.EngineFactory) engine_ = services_.EngineFactory(*this);
@@ -168,11 +178,17 @@ MainWindow::MainWindow(MainWindowServices services) : services_(std::move(servic
     connect(TestPlatformBottom, &QPushButton::clicked, this, &MainWindow::TestPlatform_Click);
     connect(Hotcool, &QPushButton::clicked, this, &MainWindow::Hotcool_Click);
     connect(Tencent, &QPushButton::clicked, this, &MainWindow::Tencent_Click);
+    gameFileCheck_ = std::make_unique<GameFileCheck>(*this, services_.ProcessLauncher);
+    connect(button_gamefix, &QPushButton::clicked, this, &MainWindow::GameFix_Click);
     for (QPushButton* run : {button_apply, button_restore})
         connect(run, &QPushButton::clicked, this, [this, run] {
             if (engine_) engine_->ApplyOrRestore_Click(run);
         });
 }
+
+IStatusFooter& MainWindow::Footer() { return *footer_; }
+
+void MainWindow::GameFix_Click() { gameFileCheck_->Start(); }
 
 void MainWindow::Official_Click() { OpenPlatform(0, QStringLiteral("Apply"), QStringLiteral("Official")); }
 void MainWindow::TestPlatform_Click() { OpenPlatform(0, QStringLiteral("Apply TEST"), QStringLiteral("Test")); }
@@ -379,6 +395,8 @@ const std::vector<QString>& MainWindow::NamedControls() {
 }
 
 void MainWindow::InitializeComponent() {
+    // The buttons' and check boxes' looks are rows of the shell's table.
+    RegisterMainWindowLooks();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(700, 438);
@@ -424,6 +442,7 @@ void MainWindow::InitializeComponent() {
     BuildFooter(footerArea);
     footerStack->addWidget(footer, 0, 0);
     rows->addWidget(footerArea, 2, 0);
+    FollowMainWindowOpacity(*this);
 }
 
 void MainWindow::BuildTopBar(QWidget* parent) {
@@ -509,25 +528,20 @@ void MainWindow::BuildContent(QWidget* parent) {
         button->setFixedSize(size);
         SetStyleClasses(button, platform ? QStringList{QStringLiteral("platform-launch"), QStringLiteral("left-nav")}
                                          : QStringList{QStringLiteral("left-nav")});
-        Transparent(button);
         navStack->addSpacing(top);
         navStack->addWidget(button, 0, Qt::AlignHCenter);
         return button;
     };
     button_skills = navButton("button_skills", QStringLiteral("open skills and effects window"), {30, 30}, 47, false);
-    Border(button_skills, K::Border, QStringLiteral("1px"), 5);
     Content(button_skills, Icon(button_skills, "Skills", 18, K::Accent));
     button_skills->setEnabled(false);
     Official = navButton("Official", QStringLiteral("open Official/Steam/Epic"), {50, 40}, 8, true);
-    Border(Official, K::Border, QStringLiteral("1px 0px 0px 0px"));
     Content(Official, Logo(Official, kOfficialLogo, {35, 35}));
     Hotcool = navButton("Hotcool", QStringLiteral("open TW Hotcool / KR Kakao"), {50, 40}, 10, true);
     Content(Hotcool, Logo(Hotcool, kHotcoolLogo, {30, 30}));
     Tencent = navButton("Tencent", QStringLiteral("open Tencent"), {50, 40}, 10, true);
-    Border(Tencent, K::Border, QStringLiteral("0px 0px 1px 0px"));
     Content(Tencent, Logo(Tencent, kTencentLogo, {30, 30}), 5, 5, 5, 5);
     button_editor = navButton("button_editor", QStringLiteral("open Editor"), {30, 30}, 12, false);
-    ResourceBinding::BindStyle(button_editor, QStringLiteral("color"), K::Accent);
     Content(button_editor, Icon(button_editor, "Editor", 18, K::Text));
     button_editor->setEnabled(false);
     navStack->addStretch(1);
@@ -586,10 +600,7 @@ void MainWindow::BuildContent(QWidget* parent) {
     auto* connection = new QHBoxLayout(connection_test_panel);
     connection->setContentsMargins(18, 12, 0, 0);
     connection->setSpacing(8);
-    connection_status_dot = Named(new QWidget(connection_test_panel), "connection_status_dot");
-    connection_status_dot->setFixedSize(8, 8);
-    connection_status_dot->setAttribute(Qt::WA_StyledBackground);
-    connection_status_dot->setStyleSheet(QStringLiteral("background-color:#FFB300;border-radius:4px;"));
+    connection_status_dot = Named(new StatusDot(connection_test_panel, 8), "connection_status_dot");
     connection->addWidget(connection_status_dot, 0, Qt::AlignVCenter);
     connection->addWidget(TextBlock(connection_test_panel, nullptr, QStringLiteral("Connected to:"), 12, 400,
                                     K::MutedText), 0, Qt::AlignVCenter);
@@ -609,8 +620,6 @@ void MainWindow::BuildContent(QWidget* parent) {
                                 QStringLiteral("debug only: open Official/Steam/Epic using Test backend payloads"));
     SetStyleClasses(TestPlatformBottom, {QStringLiteral("platform-launch")});
     TestPlatformBottom->setFixedSize(92, 28);
-    Transparent(TestPlatformBottom);
-    Border(TestPlatformBottom, K::Border, QStringLiteral("1px"), 5);
     auto* testText = Content(TestPlatformBottom, TextBlock(TestPlatformBottom, nullptr, QStringLiteral("TEST"), 11,
                                                            700, K::Accent));
     testText->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -692,10 +701,6 @@ void MainWindow::BuildOptions(QWidget* parent) {
         button->setFixedSize(24, 18);
         button->setText(QStringLiteral("..."));
         button->setFont(Font(button, 10));
-        Transparent(button);
-        Border(button, K::Accent, QStringLiteral("1px"), 2);
-        ResourceBinding::BindStyle(button, QStringLiteral("color"), K::Accent);
-        ResourceBinding::SetStyle(button, QStringLiteral("padding"), QStringLiteral("0px"));
         return button;
     };
     const auto configRow = [](QWidget* parentWidget, int spacing) {
@@ -843,10 +848,12 @@ void MainWindow::BuildOptions(QWidget* parent) {
     button_apply = Button(apply_stack, "button_apply", {});
     button_apply->setText(QStringLiteral("Apply Official"));
     button_apply->setFixedSize(160, 30);
-    Border(button_apply, K::Border, QStringLiteral("1px"));
     apply->addSpacing(3);
     apply->addWidget(check_default, 0, Qt::AlignVCenter);
-    apply->addSpacing(40);
+    // The longer languages need the whole width: the gap gives way before
+    // the two captions are cut.
+    for (QCheckBox* box : {check_default, check_all}) box->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    apply->addSpacerItem(new QSpacerItem(40, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
     apply->addWidget(check_all, 0, Qt::AlignVCenter);
     apply->addStretch(1);
     apply->addWidget(check_restore_before_apply, 0, Qt::AlignVCenter);
@@ -919,8 +926,6 @@ void MainWindow::BuildFooter(QWidget* parent) {
     languageLayout->setContentsMargins(0, 0, 0, 0);
     button_change_lang = Button(languageCell, "button_change_lang", QStringLiteral("change language"));
     button_change_lang->setFixedSize(35, 30);
-    Transparent(button_change_lang);
-    ResourceBinding::SetStyle(button_change_lang, QStringLiteral("border"), QStringLiteral("0px"));
     Content(button_change_lang, Icon(button_change_lang, "Language", 18, K::Text));
     connect(button_change_lang, &QPushButton::clicked, this, &MainWindow::Language_Click);
     languageLayout->addWidget(button_change_lang, 0, Qt::AlignCenter);
@@ -928,9 +933,8 @@ void MainWindow::BuildFooter(QWidget* parent) {
 
     auto* community = Button(footer, nullptr, QStringLiteral("Discord"));
     community->setFixedSize(25, 25);
-    Background(community, K::ControlBackground);
-    ResourceBinding::SetStyle(community, QStringLiteral("border"), QStringLiteral("0px"));
-    auto* mark = Content(community, new VectorPath(kCommunityLogo, QSize(22, 18), community));
+    community->setProperty("twLookTag", QStringLiteral("community"));  // its look: MainWindowLooks
+    auto* mark = Content(community, new VectorPath(kCommunityLogoPath, QSize(22, 18), community));
     mark->setFixedSize(22, 18);
     mark->SetFill(QColor(0x72, 0x89, 0xDA));
     row->addSpacing(20);
@@ -941,8 +945,7 @@ void MainWindow::BuildFooter(QWidget* parent) {
     if (services_.LinkAddresses) web->setToolTip(QString::fromStdString(services_.LinkAddresses().second));
     connect(web, &QPushButton::clicked, this, &MainWindow::Forum);
     web->setFixedSize(25, 25);
-    Background(web, K::ControlBackground);
-    ResourceBinding::SetStyle(web, QStringLiteral("border"), QStringLiteral("0px"));
+    web->setProperty("twLookTag", QStringLiteral("web"));
     Content(web, Icon(web, "Web", 16, K::Text));
     row->addSpacing(20);
     row->addWidget(web, 0, Qt::AlignCenter);
@@ -953,9 +956,6 @@ void MainWindow::BuildFooter(QWidget* parent) {
         button->setText(text);
         button->setFixedSize(width, 28);
         button->setFont(Font(button, 13));
-        Transparent(button);
-        Border(button, K::Border, QStringLiteral("1px"));
-        ResourceBinding::BindStyle(button, QStringLiteral("color"), K::AccentSecondary);
         button->setEnabled(false);
         return button;
     };
@@ -972,7 +972,6 @@ void MainWindow::BuildFooter(QWidget* parent) {
     button_active->setText(QStringLiteral("Active Effects"));
     button_active->setFixedSize(100, 28);
     button_active->setFont(Font(button_active, 12));
-    ResourceBinding::BindStyle(button_active, QStringLiteral("color"), K::Text);
     button_active->setEnabled(false);
     row->addWidget(button_active, 0, Qt::AlignVCenter);
     row->addSpacing(15);
@@ -1035,6 +1034,7 @@ void MainWindow::OpenLink(bool community) {
 void MainWindow::Language_Click() {
     steps_ = steps_ >= 4 ? 0 : steps_ + 1;
     apply_translation(*this, steps_, [this](int steps) { services_.ToolWindows->SetSkillsLanguageStep(steps); });
+    status_->RefreshTranslatedWorkingText();
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {

@@ -4,12 +4,14 @@
 // ("AtomOneLight" for a light look, or a theme file's id). --verify fails on a missing PNG or one
 // of a single colour.
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QPainter>
 #include <QTest>
 #include <QImage>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -54,10 +56,30 @@ void ApplyPalette(ShellStyles& shell, const std::string& id) {
 
 }  // namespace
 
-const std::vector<Entry>& Entries() { return MutableEntries(); }
+std::vector<Entry>& MutableFallbacks() {
+    static std::vector<Entry> entries;
+    return entries;
+}
+
+// After static initialisation: the entries, then each fallback whose name no entry has.
+const std::vector<Entry>& Entries() {
+    static const std::vector<Entry> merged = [] {
+        std::vector<Entry> all = MutableEntries();
+        for (const auto& fallback : MutableFallbacks()) {
+            const bool taken = std::any_of(all.begin(), all.end(), [&](const Entry& e) { return e.Name == fallback.Name; });
+            if (!taken) all.push_back(fallback);
+        }
+        return all;
+    }();
+    return merged;
+}
 
 Registrar::Registrar(std::string name, std::function<std::unique_ptr<QWidget>(int language)> build) {
     MutableEntries().push_back({std::move(name), std::move(build)});
+}
+
+FallbackRegistrar::FallbackRegistrar(std::string name, std::function<std::unique_ptr<QWidget>(int language)> build) {
+    MutableFallbacks().push_back({std::move(name), std::move(build)});
 }
 
 void ForceHover(QWidget* widget) { widget->setProperty("twGalleryHover", true); }
@@ -75,6 +97,9 @@ QImage GrabWithForcedHovers(QWidget* top) {
         hovered.emplace_back(widget, widget->grab());
     }
     QTest::mouseMove(top, QPoint(0, 0));
+    // The offscreen cursor itself rests at the screen's centre, which a
+    // window shown there would take as the pointer over a control.
+    QCursor::setPos(top->mapToGlobal(QPoint(-1, -1)));
     QApplication::processEvents();
     QPixmap whole = top->grab();
     QPainter painter(&whole);

@@ -1,1 +1,1 @@
-target_link_libraries(tw_gallery PRIVATE twmainwindowui)
+target_link_libraries(tw_gallery PRIVATE twmainwindowui twmainwindowstates)
