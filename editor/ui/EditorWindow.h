@@ -120,6 +120,26 @@ public:
     void ToggleSelectedLinesComment(bool comment);
     void CloseContextMenu();
 
+    // ---- node menu (EditorWindowNodeMenu.cpp)
+    // What Extract and Replace of the node menu start, on the selected node;
+    // unset (as the window leaves them), Extract_Click and Replace_Click.
+    std::function<void()> ExtractCommand;
+    std::function<void()> ReplaceCommand;
+    // A press on the tree: a right press selects the item under it and opens
+    // its menu (true: handled). Every press first closes open menus.
+    bool IndexTreeView_PointerPressed_Direct(QMouseEvent* event);
+    // The item and node at a point of the tree's viewport, or nothing.
+    std::pair<QModelIndex, VuVereZaz::ITwCoreTreeNode*> FindTreeItemUnderPointer(QPoint position) const;
+    void ShowNodeContextMenu(const QModelIndex& item, const VuVereZaz::ITwCoreTreeNode& node, QPoint globalPosition);
+    QAction* CreateNodeMenuItem(QMenu* menu, const QString& header, const QString& iconKind,
+                                std::function<void()> handler);
+    void OnExtractButtonClick();
+    void OnReplaceButtonClick();
+    void OnCopyPathButtonClick();
+    // The selected item's path from its "metadata" folder on, lower-cased, on the clipboard.
+    void CopyPath_Click();
+    QMenu* CurrentNodeContextMenu() const;
+
     // ---- opening, saving and replacing files (EditorWindowFiles.cpp)
     // Opens the tree's current item; fromTreeView toggles a folder.
     void IndexTreeView_SelectionChanged(bool fromTreeView = true);
@@ -150,26 +170,6 @@ public:
     // The main window's rule: "m:ss", from one hour on "h:mm:ss".
     static QString FormatElapsed(std::chrono::nanoseconds elapsed);
     int ExtractionOverlayUpdates() const noexcept { return extractionOverlayUpdates_; }
-
-    // ---- node menu (EditorWindowNodeMenu.cpp)
-    // What Extract and Replace of the node menu start, on the selected node;
-    // the extraction and replacement commands fill them. Unset: nothing happens.
-    std::function<void()> ExtractCommand;
-    std::function<void()> ReplaceCommand;
-    // A press on the tree: a right press selects the item under it and opens
-    // its menu (true: handled). Every press first closes open menus.
-    bool IndexTreeView_PointerPressed_Direct(QMouseEvent* event);
-    // The item and node at a point of the tree's viewport, or nothing.
-    std::pair<QModelIndex, VuVereZaz::ITwCoreTreeNode*> FindTreeItemUnderPointer(QPoint position) const;
-    void ShowNodeContextMenu(const QModelIndex& item, const VuVereZaz::ITwCoreTreeNode& node, QPoint globalPosition);
-    QAction* CreateNodeMenuItem(QMenu* menu, const QString& header, const QString& iconKind,
-                                std::function<void()> handler);
-    void OnExtractButtonClick();
-    void OnReplaceButtonClick();
-    void OnCopyPathButtonClick();
-    // The selected item's path from its "metadata" folder on, lower-cased, on the clipboard.
-    void CopyPath_Click();
-    QMenu* CurrentNodeContextMenu() const;
 
     // Named controls.
     QWidget* TopBar = nullptr;
