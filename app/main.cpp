@@ -15,6 +15,7 @@
 #include "app/FailureBox.h"
 #include "app/InstanceLock.h"
 #include "app/SelfTests.h"
+#include "app/tools/ToolWindowsWiring.h"
 #include "app/ui/App.h"
 #include "app/ui/MessageBox.h"
 #include "app/ui/PageRegistry.h"
@@ -77,6 +78,8 @@ void RegisterWindows() {
     tw::RegisterColorModsPage();
     tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
     auto& services = tw::ui::MainWindowServices::Default();
+    services.ToolWindows = tw::RealToolWindows();
+    services.ThemeImport = tw::RealThemeImport();
     services.ConfigureThemeSelector = [](QWidget& root, std::function<void()> afterThemeApplied) {
         tw::ConfigureThemeSelector(root, std::move(afterThemeApplied));
     };

@@ -6,6 +6,8 @@
 //   taskset -c 14 build/bench/codec_decode_bench --compare_rounds=21
 // decodes every stream with the current and the baseline decoder in turn and
 // prints the median of the per-round speed ratios (current / baseline).
+// --compare_damaged=N first decodes N damaged copies of each stream with both
+// and requires the same result (both refuse, or the same bytes).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -143,6 +145,37 @@ double TimeDecodes(DecodeFn decode, const Stream& s, std::vector<std::uint8_t>& 
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Decodes `mutations` damaged copies of every stream with both decoders:
+// each must fail alike or give the same bytes. Damage is one to four bytes
+// changed at random (seeded) positions.
+int CompareDamagedWithBaseline(int mutations) {
+    std::uint64_t seed = 0x9E3779B97F4A7C15ULL;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (const Stream& s : Streams()) {
+        std::vector<std::uint8_t> a(s.rawSize), b(s.rawSize);
+        int failed = 0;
+        for (int m = 0; m < mutations; ++m) {
+            auto damaged = s.compressed;
+            const int changes = 1 + int(next() % 4);
+            for (int k = 0; k < changes; ++k) damaged[next() % damaged.size()] ^= std::uint8_t(1 + next() % 255);
+            const std::size_t na = codec::Decompress(damaged, a);
+            const std::size_t nb = twcodec_baseline::Decompress(damaged, b);
+            if (na != nb || (na != 0 && a != b)) {
+                std::printf("%-14s damaged copy %d decodes differently from the baseline\n", s.name.c_str(), m);
+                return 1;
+            }
+            failed += na == 0;
+        }
+        std::printf("%-14s %d damaged copies agree (%d refused by both)\n", s.name.c_str(), mutations, failed);
+    }
+    return 0;
+}
+
 int CompareWithBaseline(int rounds, int calls) {
     std::printf("%-14s %10s %10s %8s %8s\n", "stream", "MB/s now", "MB/s base", "ratio", "spread");
     for (const Stream& s : Streams()) {
@@ -185,21 +218,25 @@ int CompareWithBaseline(int rounds, int calls) {
 
 int main(int argc, char** argv) {
     int rounds = 0;
+    [[maybe_unused]] int mutations = 0;
     [[maybe_unused]] int calls = 3;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg.starts_with("--compare_rounds=")) {
             rounds = std::atoi(argv[i] + arg.find('=') + 1);
+        } else if (arg.starts_with("--compare_damaged=")) {
+            mutations = std::atoi(argv[i] + arg.find('=') + 1);
         } else if (arg.starts_with("--compare_calls=")) {
             calls = std::max(1, std::atoi(argv[i] + arg.find('=') + 1));
         } else {
             rest.push_back(argv[i]);
         }
     }
-    if (rounds > 0) {
+    if (rounds > 0 || mutations > 0) {
 #ifdef TW_CODEC_BASELINE
-        return CompareWithBaseline(rounds, calls);
+        if (mutations > 0 && CompareDamagedWithBaseline(mutations) != 0) return 1;
+        return rounds > 0 ? CompareWithBaseline(rounds, calls) : 0;
 #else
         std::fprintf(stderr, "no baseline codec in this build: configure with "
                              "-DTW_CODEC_BASELINE_SRC=<tree with an earlier codec/>\n");

@@ -19,9 +19,12 @@
 //     payload cache. Goals: cold under 5.5 s, warm under 4.5 s, peak over
 //     start under 1 GiB.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -152,6 +155,15 @@ void BM_DeferredReopen(benchmark::State& state) {
 BENCHMARK(BM_DeferredReopen)->Arg(kLoose)->Arg(kPackage)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 
+// A fresh package copy is 1.5 GB of dirty pages that the first timed
+// fdatasync would write back (1.6 s of the apply's first bundle save), so
+// they are written back before timing starts.
+void SyncToDisk(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) std::fprintf(stderr, "could not sync %s\n", path.c_str());
+    if (fd >= 0) ::close(fd);
+}
+
 // A working copy of one form: the package copied, or the index copied beside
 // hard links to the bundles (the writers never change the game's bundles).
 class WorkingCopy {
@@ -163,6 +175,7 @@ public:
             fs::create_directories(folder_);
             path_ = folder_ / "Content.ggpk";
             fs::copy_file(archive.packagePath, path_);
+            SyncToDisk(path_);
             return;
         }
         const auto bundles = archive.indexPath.parent_path();
@@ -173,6 +186,7 @@ public:
         }
         path_ = folder_ / "Bundles2" / "_.index.bin";
         fs::copy_file(archive.indexPath, path_);
+        SyncToDisk(path_);
     }
     ~WorkingCopy() {
         std::error_code ec;
@@ -192,6 +206,13 @@ double LoggedMs(const twtest::EngineHarness& h, std::string_view prefix) {
     const std::string_view t = std::string_view(lines[0]).substr(prefix.size(), 9);
     return std::stoi(std::string(t.substr(0, 2))) * 60000.0 + std::stoi(std::string(t.substr(3, 2))) * 1000.0 +
            std::stoi(std::string(t.substr(6, 3)));
+}
+
+// With TW_BENCH_PHASES set, the run's "Apply phase" log lines go to stdout.
+void PrintApplyPhases(const twtest::EngineHarness& h) {
+    if (std::getenv("TW_BENCH_PHASES") == nullptr) return;
+    for (const auto& line : h.LogMessagesStartingWith("Apply phase | ")) std::printf("  %s\n", line.c_str());
+    std::fflush(stdout);
 }
 
 void BM_ApplyWriteStep(benchmark::State& state) {
@@ -237,6 +258,7 @@ void BM_ApplyWriteStep(benchmark::State& state) {
         const double stepMs = Ms(Clock::now() - start);
 
         state.PauseTiming();
+        PrintApplyPhases(h);
         const double protectMs = LoggedMs(h, "Apply phase | path protect=");
         const double sortMs = LoggedMs(h, "Apply phase | map replacements=");
         const double writersMs =
@@ -357,6 +379,11 @@ void BM_ApplyRun(benchmark::State& state) {
             run.h.engine->DisposeSession();
             run.copy.~WorkingCopy();
             new (&run.copy) WorkingCopy(form);
+            // Loaded again before timing, as in the cold case: the click
+            // finds an open archive.
+            run.h.engine->OpenGGPK(0, std::vector<std::string>{run.copy.Path().string()});
+            if (!run.h.FinishLoad()) throw std::runtime_error("the fresh working copy did not load");
+            run.h.ui.RunPending();
         }
         tw::MainWindowEngine::ClearLargeTemporaryMemory();
         std::ofstream("/proc/self/clear_refs") << "5";
@@ -372,6 +399,7 @@ void BM_ApplyRun(benchmark::State& state) {
         state.counters["click to status ms"] = ms;
         state.counters["peak over start MiB"] = double(twtest::PeakRssKiB() - before) / 1024;
         status = run.h.view.status;
+        PrintApplyPhases(run.h);
         run.h.engine->DisposeSession();
         state.ResumeTiming();
     }

@@ -1,5 +1,8 @@
-// The main window: built by the main constructor and painted once, and one
-// press of the language button with its repaint.
+// The main window: built by the main constructor and painted once, one
+// press of the language button with its repaint, and the configuration
+// windows' inputs (the ".ot" script list and the atlas) read from the
+// 1,000,000-file fixture index on the pool while the UI thread waits
+// (goal < 0.5 s). --fixture_cache=DIR names the fixture's cache folder.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,8 +13,13 @@
 #include <string>
 
 #include "app/ui/ShellStyles.h"
+#include "core/bundles/OodleCodec.h"
+#include "core/session/ArchiveSession.h"
+#include "mainwindow/PoolFuture.h"
+#include "mainwindow/ToolWindowInputs.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "tests/support/mainwindowui/MainWindowStates.h"
+#include "tests/support/GameArchiveFixture.h"
 
 namespace {
 
@@ -58,9 +66,34 @@ void BM_BusiestStateRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_BusiestStateRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+std::filesystem::path fixtureCache = TW_BENCH_CACHE_DIR;
+
+void BM_ObjectScriptListOffTheUiThread(benchmark::State& state) {
+    auto codec = VuVereZaz::OodleCodec::CreateStatic();
+    const auto archive = twtest::EnsureCachedGameArchive(fixtureCache, {}, *codec);
+    const auto session = VuVereZaz::VuZuviRireZorariv::OpenAsync(archive.indexPath.string(), "static://oo2core");
+    std::size_t scripts = 0;
+    for (auto _ : state) {
+        auto read = tw::RunOnPool<tw::ToolWindowInputs>([&] { return tw::ReadToolWindowInputs(*session); });
+        while (!read.isFinished()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        scripts = read.result().Scripts.size();
+    }
+    state.counters["scripts"] = double(scripts);
+}
+BENCHMARK(BM_ObjectScriptListOffTheUiThread)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with("--fixture_cache=")) {
+            fixtureCache = std::string(argument.substr(16));
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            --i;
+        }
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The window's saved choices and preference come from a folder of its own.
     char folder[] = "/tmp/tw-mainwindow-bench-XXXXXX";

@@ -90,6 +90,64 @@ private:
     int avail_ = 0;
 };
 
+// The same reads as MsbReader, kept as a bit position instead of a buffered
+// window: each read loads the 8 bytes at its position afresh, so successive
+// reads depend on each other only through the position (an add), not through
+// a load. Used for the LZ extra-bit streams, where reads are many and short.
+template <bool Backward>
+class MsbPosReader {
+public:
+    MsbPosReader(const std::uint8_t* data, std::size_t size)
+        : data_(data), size_(size), fastLimit_(size >= 8 ? (size - 7) * 8 : 0) {}
+
+    // The next 57 or more bits, MSB-aligned; zeros past the far end.
+    std::uint64_t Window() const {
+        const std::size_t byte = pos_ >> 3;
+        std::uint64_t v;
+        if (pos_ < fastLimit_) [[likely]] {
+            // byte + 8 <= size_.
+            v = Backward ? Load64LE(data_ + (size_ - 8 - byte)) : Load64BE(data_ + byte);
+        } else {
+            v = 0;
+            for (std::size_t i = 0; i < 8; ++i) {
+                const std::size_t k = byte + i;
+                std::uint64_t b = 0;
+                if (k < size_) b = Backward ? data_[size_ - 1 - k] : data_[k];
+                v = (v << 8) | b;
+            }
+        }
+        return v << (pos_ & 7);
+    }
+
+    std::uint32_t Peek32() const { return std::uint32_t(Window() >> 32); }
+
+    // n in [0, 32].
+    std::uint32_t Read(int n) {
+        if (n == 0) return 0;
+        const auto v = std::uint32_t(Window() >> (64 - n));
+        pos_ += std::size_t(n);
+        return v;
+    }
+
+    void Skip(int n) { pos_ += std::size_t(n); }
+
+    std::uint32_t ReadWithTopBit(int n) { return (std::uint32_t(1) << n) | Read(n); }
+
+    int LeadingZeros32() const {
+        const std::uint32_t w = Peek32();
+        return w ? std::countl_zero(w) : 32;
+    }
+
+    std::size_t BitsConsumed() const { return pos_; }
+    std::size_t BytesConsumed() const { return (pos_ + 7) / 8; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t fastLimit_;  // positions below this have 8 whole bytes ahead
+    std::size_t pos_ = 0;
+};
+
 // LSB-first reader for the Huffman and tANS payloads. The span is the whole
 // readable area; `start` is where this stream begins (forward: first byte,
 // backward: one past its first byte).

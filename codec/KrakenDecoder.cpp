@@ -3,6 +3,7 @@
 #include <bit>
 #include <limits>
 
+#include "codec/BitReader.h"
 #include "codec/Format.h"
 #include "codec/LzCommon.h"
 #include "codec/LzDecoders.h"
@@ -17,61 +18,19 @@ constexpr std::size_t kMaxEscapedLengths = 512;
 constexpr std::size_t kMinTableSize = 13;
 
 // MSB-first bits read forward from the start or backward from the end of a
-// span, zero past its far end. After a refill at least 56 bits are loaded.
+// span, zero past its far end.
 template <bool kBackward>
-class ExtraBits {
+class ExtraBits : public bits::MsbPosReader<kBackward> {
 public:
     explicit ExtraBits(std::span<const std::uint8_t> bytes)
-        : data_(bytes.data()), size_(bytes.size()), wideLimit_(size_ >= 8 ? size_ - 7 : 0) {
-        Refill();
-    }
+        : bits::MsbPosReader<kBackward>(bytes.data(), bytes.size()) {}
 
-    [[gnu::always_inline]] void Refill() {
-        if (loaded_ < wideLimit_) {
-            // 8 bytes at once; bits past the whole bytes counted are loaded
-            // again, identically, by the next refill.
-            std::uint64_t w;
-            if constexpr (kBackward) {
-                std::memcpy(&w, data_ + size_ - loaded_ - 8, 8);
-                if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-            } else {
-                std::memcpy(&w, data_ + loaded_, 8);
-                if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-            }
-            acc_ |= w >> valid_;
-            loaded_ += std::size_t(63 - valid_) >> 3;
-            valid_ |= 56;
-            return;
-        }
-        while (valid_ <= 56) {
-            std::uint64_t b = 0;
-            if (loaded_ < size_) b = kBackward ? data_[size_ - 1 - loaded_] : data_[loaded_];
-            acc_ |= b << (56 - valid_);
-            ++loaded_;
-            valid_ += 8;
-        }
-    }
-
-    std::uint32_t Top32() const { return std::uint32_t(acc_ >> 32); }
-
-    // n <= 32 bits, at most the bits loaded; 0 is allowed.
-    [[gnu::always_inline]] std::uint32_t Bits(unsigned n) {
-        const auto v = std::uint32_t((acc_ >> 1) >> (63 - n));
-        acc_ <<= n;
-        valid_ -= n;
-        return v;
-    }
-
-    // Whole bytes loaded minus the bits still unread.
-    std::size_t ConsumedBytes() const { return (loaded_ * 8 - valid_ + 7) / 8; }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t wideLimit_;  // loaded_ below this: 8 readable bytes remain
-    std::uint64_t acc_ = 0;
-    unsigned valid_ = 0;
-    std::size_t loaded_ = 0;  // counts the zero bytes past the end too
+    // Every read loads its own bytes.
+    void Refill() {}
+    std::uint32_t Top32() const { return this->Peek32(); }
+    // n <= 32 bits; 0 is allowed.
+    [[gnu::always_inline]] std::uint32_t Bits(unsigned n) { return this->Read(int(n)); }
+    std::size_t ConsumedBytes() const { return this->BytesConsumed(); }
 };
 
 using ForwardBits = ExtraBits<false>;

@@ -99,8 +99,8 @@ bool UnpackOffsetsAndLengths(std::span<const std::uint8_t> area, const std::uint
                              const std::uint8_t* lowBits, std::size_t offsCount, int scale,
                              const std::uint8_t* packedLens, std::size_t lenCount,
                              std::uint32_t* distances, std::uint32_t* lengths) {
-    bits::MsbReader<false> a(area.data(), area.size());
-    bits::MsbReader<true> b(area.data(), area.size());
+    bits::MsbPosReader<false> a(area.data(), area.size());
+    bits::MsbPosReader<true> b(area.data(), area.size());
     if (b.Peek32() < 0x2000) return false;
     const int z = b.LeadingZeros32();
     b.Skip(z);

@@ -1,5 +1,7 @@
 // Mermaid and Selkie LZ sub-chunks (one bitstream): literal and command
 // arrays, near and far offsets, then the command loop per 64 KiB half.
+#include <algorithm>
+
 #include "codec/Format.h"
 #include "codec/LzCommon.h"
 #include "codec/LzDecoders.h"
@@ -159,6 +161,196 @@ inline void PutLiterals(std::uint8_t* dst, const std::uint8_t* end, const std::u
     }
 }
 
+// A short or far token takes at most 7 literals, one near or far offset and
+// 28 output bytes, and its wide copies write at most 32 bytes from where the
+// token starts.
+constexpr std::size_t kMostLiteralsPerToken = 7;
+constexpr std::size_t kMostOutputPerToken = 28;
+constexpr std::size_t kMostReachPerToken = 32;
+// Below this many tokens of proven room the checked loop takes over.
+constexpr std::size_t kLeastFastTokens = 16;
+
+// The unchecked copy of 8 <= d < 16 and of d < 8: sources overlap the bytes
+// being written, so the steps stay in order.
+inline void CopyShortDistance(std::uint8_t* dst, std::size_t d, std::size_t len) {
+    const std::uint8_t* src = dst - d;
+    if (d >= 8) {
+        // The second step's load waits for the first's store, so it runs
+        // only when the match needs it.
+        std::memcpy(dst, src, 8);
+        if (len > 8) std::memcpy(dst + 8, src + 8, 8);
+        return;
+    }
+    for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
+}
+
+// Runs the tokens of [cmd, cmdEnd) for as long as a stretch of at least
+// kLeastFastTokens of them provably stays inside the literals and the half:
+// the stretch's length is the least of the commands, literals and output
+// left, each divided by what one token can take, so the tokens in it test
+// only their offsets (one predictable test each). A long token is tested in
+// full and ends the stretch. Returns false on an invalid distance or long token;
+// `cmd` is where the checked loop goes on.
+template <bool kDeltaLiterals>
+[[gnu::always_inline]] inline bool RunMermaidFast(MermaidState& st, LengthBytes& lengths,
+                                                  const std::uint8_t*& cmdRef,
+                                                  const std::uint8_t* cmdEnd,
+                                                  const std::uint32_t*& farRef,
+                                                  const std::uint32_t* farEnd, std::uint8_t* out,
+                                                  std::uint8_t*& dstRef, std::uint8_t* dstHalfEnd,
+                                                  const std::uint8_t* halfBegin,
+                                                  const std::uint8_t*& litRef,
+                                                  const std::uint8_t*& nearRef,
+                                                  std::size_t& recentRef) {
+    const std::uint8_t* cmd = cmdRef;
+    const std::uint32_t* far = farRef;
+    std::uint8_t* dst = dstRef;
+    const std::uint8_t* lit = litRef;
+    const std::uint8_t* near = nearRef;
+    std::size_t recent = recentRef;
+    const std::uint8_t* const litEnd = st.litEnd;
+    const std::uint8_t* const nearEnd = st.nearEnd;
+    bool ok = true;
+
+    for (;;) {
+        const std::size_t outLeft = std::size_t(dstHalfEnd - dst);
+        if (outLeft < kMostReachPerToken) break;
+        std::size_t n = std::size_t(cmdEnd - cmd);
+        n = std::min(n, std::size_t(litEnd - lit) / kMostLiteralsPerToken);
+        // n tokens consume at most 28n bytes and write at most 28(n - 1) + 32.
+        n = std::min(n, (outLeft - (kMostReachPerToken - kMostOutputPerToken)) / kMostOutputPerToken);
+        if (n < kLeastFastTokens) break;
+        const std::uint8_t* const stretchEnd = cmd + n;
+        do {
+            const std::uint32_t c = *cmd++;
+            if (c >= 24) [[likely]] {
+                const std::size_t litLen = c & 7;
+                const std::size_t matchLen = (c >> 3) & 15;
+                if constexpr (kDeltaLiterals) {
+                    if (recent >= 8) {
+                        // At most 7 literals: one 8-byte add.
+                        constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
+                        constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+                        std::uint64_t a, b;
+                        std::memcpy(&a, lit, 8);
+                        std::memcpy(&b, dst - recent, 8);
+                        const std::uint64_t sum = ((a & kLow) + (b & kLow)) ^ ((a ^ b) & kHigh);
+                        std::memcpy(dst, &sum, 8);
+                    } else {
+                        const std::uint8_t* back = dst - recent;
+                        for (std::size_t i = 0; i < litLen; ++i) dst[i] = std::uint8_t(lit[i] + back[i]);
+                    }
+                } else {
+                    std::memcpy(dst, lit, 16);
+                }
+                dst += litLen;
+                lit += litLen;
+                // The next near offset is read whether or not the token takes
+                // it: `near` is at most nearEnd, and two readable bytes follow
+                // there (the far-offset counts in the source, or scratch slack).
+                const std::size_t next = LoadLE16(near);
+                const std::size_t takes = std::size_t((c >> 7) & 1) - 1;  // all ones: a new offset
+                if ((near == nearEnd) & (takes != 0)) [[unlikely]] {
+                    ok = false;
+                    break;
+                }
+                recent = (recent & ~takes) | (next & takes);
+                near += 2 & takes;
+                if (recent - 1 >= std::size_t(dst - out)) [[unlikely]] {
+                    ok = false;
+                    break;
+                }
+                if (recent >= 16) [[likely]] {
+                    std::memcpy(dst, dst - recent, 16);
+                } else {
+                    CopyShortDistance(dst, recent, matchLen);
+                }
+                dst += matchLen;
+            } else if (c > 2) {
+                const std::size_t matchLen = c + 5;
+                if (far == farEnd) [[unlikely]] {
+                    ok = false;
+                    break;
+                }
+                const std::size_t d = std::size_t(dst - halfBegin) + *far++;
+                if (d == 0) [[unlikely]] {
+                    ok = false;
+                    break;
+                }
+                if (d >= 16) [[likely]] {
+                    const std::uint8_t* src = dst - d;
+                    std::memcpy(dst, src, 16);
+                    std::memcpy(dst + 16, src + 16, 16);
+                } else {
+                    CopyMatch(dst, dstHalfEnd, d, matchLen);
+                }
+                dst += matchLen;
+                recent = d;
+            } else {
+                // Long tokens: tested in full, and the stretch ends.
+                std::size_t extra = 0;
+                if (!lengths.Read(extra)) {
+                    ok = false;
+                    break;
+                }
+                if (c == 0) {
+                    const std::size_t litLen = 64 + extra;
+                    if (litLen > std::size_t(litEnd - lit) || litLen > std::size_t(dstHalfEnd - dst)) {
+                        ok = false;
+                        break;
+                    }
+                    PutLiterals<kDeltaLiterals>(dst, dstHalfEnd, lit, litLen, recent);
+                    dst += litLen;
+                    lit += litLen;
+                    break;
+                }
+                std::size_t d;
+                std::size_t matchLen;
+                if (c == 1) {
+                    matchLen = 91 + extra;
+                    if (near == nearEnd) {
+                        ok = false;
+                        break;
+                    }
+                    d = LoadLE16(near);
+                    near += 2;
+                    if (d - 1 >= std::size_t(dst - out)) {
+                        ok = false;
+                        break;
+                    }
+                } else {
+                    matchLen = 29 + extra;
+                    if (far == farEnd) {
+                        ok = false;
+                        break;
+                    }
+                    d = std::size_t(dst - halfBegin) + *far++;
+                    if (d == 0) {
+                        ok = false;
+                        break;
+                    }
+                }
+                if (matchLen > std::size_t(dstHalfEnd - dst)) {
+                    ok = false;
+                    break;
+                }
+                CopyMatch(dst, dstHalfEnd, d, matchLen);
+                dst += matchLen;
+                recent = d;
+                break;
+            }
+        } while (cmd != stretchEnd);
+        if (!ok) break;
+    }
+    cmdRef = cmd;
+    farRef = far;
+    dstRef = dst;
+    litRef = lit;
+    nearRef = near;
+    recentRef = recent;
+    return ok;
+}
+
 // Decodes out[pos, halfEnd) with the half's commands and far offsets.
 // `chunkEnd` bounds the overshoot of the wide copies.
 template <bool kDeltaLiterals>
@@ -173,6 +365,10 @@ bool RunMermaidHalf(MermaidState& st, LengthBytes& lengths, const std::uint8_t* 
     const std::uint8_t* lit = st.lit;
     const std::uint8_t* near = st.near;
     std::size_t recent = st.recent;
+
+    if (!RunMermaidFast<kDeltaLiterals>(st, lengths, cmd, cmdEnd, far, farEnd, out, dst, dstHalfEnd,
+                                        halfBegin, lit, near, recent))
+        return false;
 
     for (; cmd != cmdEnd; ++cmd) {
         const std::uint32_t c = *cmd;

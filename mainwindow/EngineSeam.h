@@ -5,10 +5,17 @@
 
 #include <QFuture>
 #include <QObject>
+#include <memory>
 #include <string>
 #include <vector>
 
+namespace VuVereZaz {
+class VuZuviRireZorariv;
+}
+
 namespace tw {
+
+class MainWindowEngine;
 
 class IEngineSeam {
 public:
@@ -26,6 +33,12 @@ public:
     virtual std::string GamePath() const = 0;
     virtual std::string FilePath() const = 0;
     virtual bool HasSession() const = 0;
+    // The open archive session, or none.
+    virtual std::shared_ptr<VuVereZaz::VuZuviRireZorariv> CurrentSession() const { return nullptr; }
+    // The real engine behind the seam, for the tool windows' hosts; none in fakes.
+    virtual MainWindowEngine* Engine() { return nullptr; }
+    // The progress strip's idle look (after a theme change).
+    virtual void ResetIdleProgressVisual() {}
     virtual void DisposeSession() = 0;
     virtual void ApplyOrRestore_Click(QObject* sender) = 0;
     // Ends the engine's threads.

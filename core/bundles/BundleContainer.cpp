@@ -110,6 +110,11 @@ BundleContainer::BundleContainer(PrivateTag, std::span<const std::uint8_t> bytes
               "Bundle data is too small to contain its chunks: they end at " +
                   std::to_string(position) + ", the data at " + std::to_string(bytes.size()) +
                   ".");
+    // Last, so that every check above keeps its own text.
+    if (uncompressed > std::uint32_t(kMaxUncompressedSize))
+        Throw(ErrorKind::InvalidData, "Bundle header asks for " + std::to_string(uncompressed) +
+                                          " bytes of content; a bundle may hold at most " +
+                                          std::to_string(kMaxUncompressedSize) + " bytes (1 GiB).");
 }
 
 void BundleContainer::WriteUInt32(std::vector<std::uint8_t>& out, std::size_t at,
@@ -140,6 +145,11 @@ std::vector<std::uint8_t> BundleContainer::Build(std::span<const std::uint8_t> c
     const std::uint64_t n = content.size();
     if (n + std::uint64_t(chunkSize) > kInt32Max)
         ThrowOverflow();
+    if (n > std::uint64_t(kMaxUncompressedSize))
+        Throw(ErrorKind::ArgumentOutOfRange, "Bundle content of " + std::to_string(n) +
+                                                 " bytes is more than a bundle may hold (" +
+                                                 std::to_string(kMaxUncompressedSize) + " bytes, 1 GiB).",
+              "content");
     const std::uint64_t chunks = n == 0 ? 0 : (n + std::uint64_t(chunkSize) - 1) / chunkSize;
 
     const BundleContainer* old = previous != nullptr ? previous->Container.get() : nullptr;

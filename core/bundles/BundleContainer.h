@@ -20,6 +20,10 @@ public:
     static constexpr std::int32_t kHeaderSize = 60;
     static constexpr std::int32_t kDefaultChunkSize = 262144;
     static constexpr std::uint32_t kMermaidCompressor = 9;
+    // The most content one bundle may hold (1 GiB), below the format's 2 GiB:
+    // a header asking for more is refused before any decode buffer exists,
+    // and Build refuses to write such a bundle.
+    static constexpr std::int32_t kMaxUncompressedSize = 1 << 30;
 
     struct Header {
         std::int32_t UncompressedSize = 0;

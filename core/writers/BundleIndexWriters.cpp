@@ -7,6 +7,7 @@
 // the package a new record that its directory entry is switched to). The model
 // changes are journalled and rolled back when the call fails before that step.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <unordered_map>
 #include <unordered_set>
@@ -173,31 +174,51 @@ BundleBatchReplaceResult ReplaceInCustomBundles(BundleIndex& index, GgpkArchive*
     if (!compareUnchanged) {
         remaining = deduplicated;
     } else {
-        // Each bundle is read once for all its files, whatever the form.
-        // Inside the package the changed ones stay in the order read; beside
-        // a standalone index in the order given.
+        // A file whose size differs has changed without a read; the others
+        // are read bundle by bundle, each bundle once, several at a time
+        // (80,000 files over 19,000 bundles: 3.8 s on one thread). Inside
+        // the package the changed ones are kept in the order the grouped
+        // read visits them (bundles by first appearance, then input order);
+        // beside a standalone index in the order given.
         std::unordered_map<const BundleFile*, std::size_t> byFile;
-        std::vector<const BundleFile*> files;
+        std::vector<const BundleFile*> toRead;
+        std::vector<char> changed(deduplicated.size(), 0);
         for (std::size_t i = 0; i < deduplicated.size(); ++i) {
-            byFile[deduplicated[i].File] = i;
-            files.push_back(deduplicated[i].File);
+            const auto& x = deduplicated[i];
+            if (x.File->Bundle != nullptr && x.File->Size != std::int64_t(x.Content.size())) {
+                changed[i] = 1;
+                continue;
+            }
+            byFile[x.File] = i;
+            toRead.push_back(x.File);
         }
-        std::vector<bool> changed(deduplicated.size(), false);
+        std::atomic<std::int32_t> same{0};
         index.ReadFilesGroupedByBundleAsync(
-            files,
+            toRead,
             [&](const BundleFile& file, std::span<const std::uint8_t> current, std::stop_token) {
                 const std::size_t i = byFile.at(&file);
-                if (SameBytes(current, deduplicated[i].Content)) {
-                    ++skipped;
-                    return;
-                }
-                changed[i] = true;
-                if (archive != nullptr) remaining.push_back(deduplicated[i]);
+                if (SameBytes(current, deduplicated[i].Content))
+                    same.fetch_add(1, std::memory_order_relaxed);
+                else
+                    changed[i] = 1;
             },
-            {}, 1, token);
-        if (archive == nullptr)
+            {}, WriteCompressionParallelism(), token);
+        skipped = same.load();
+        if (archive != nullptr) {
+            std::vector<const BundleRecord*> bundles;
+            std::unordered_map<const BundleRecord*, std::vector<std::size_t>> changedIn;
+            for (std::size_t i = 0; i < deduplicated.size(); ++i) {
+                const BundleRecord* bundle = deduplicated[i].File->Bundle;
+                auto [it, added] = changedIn.try_emplace(bundle);
+                if (added) bundles.push_back(bundle);
+                if (changed[i]) it->second.push_back(i);
+            }
+            for (const BundleRecord* bundle : bundles)
+                for (const std::size_t i : changedIn[bundle]) remaining.push_back(deduplicated[i]);
+        } else {
             for (std::size_t i = 0; i < deduplicated.size(); ++i)
                 if (changed[i]) remaining.push_back(deduplicated[i]);
+        }
     }
     clock.Report("compare unchanged files");
     if (remaining.empty()) return {0, 0, skipped};

@@ -26,6 +26,7 @@
 #include "mainwindow/SkillTable.h"
 #include "mainwindow/ui/ApplyTranslation.h"
 #include "mainwindow/ui/MainWindowLooks.h"
+#include "mainwindow/ui/ToolButtons.h"
 #include "core/base/TwError.h"
 #include "engine/IgnoreListStore.h"
 #include <QCoreApplication>
@@ -163,6 +164,7 @@ MainWindow::MainWindow(MainWindowServices services) : services_(std::move(servic
     // 7. Closing saves the preference (closeEvent). 8. The title.
     setWindowTitle(QStringLiteral("Tarnwick 1"));
     if (services_.EngineFactory) engine_ = services_.EngineFactory(*this);
+    toolButtons_ = std::make_unique<ToolButtons>(*this, services_.ToolWindows, services_.ThemeImport);
     connect(Official, &QPushButton::clicked, this, &MainWindow::Official_Click);
     connect(TestPlatformBottom, &QPushButton::clicked, this, &MainWindow::TestPlatform_Click);
     connect(Hotcool, &QPushButton::clicked, this, &MainWindow::Hotcool_Click);
@@ -240,7 +242,7 @@ MainWindow::MainWindow(int languageStep, MainWindowServices services) : MainWind
     UpdateMinimapIconsConfigButtonState();
     UpdateBeastsConfigButtonState();
     steps_ = std::clamp(languageStep, 0, 4);
-    apply_translation(*this, steps_, [](int) {});
+    apply_translation(*this, steps_, [this](int steps) { services_.ToolWindows->SetSkillsLanguageStep(steps); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -998,6 +1000,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     if (!event->isAccepted()) return;
     // A closed main window ends the process; there is no way back.
+    toolButtons_->CloseToolWindows();
     if (engine_) {
         engine_->Shutdown();
         engine_->DisposeSession();
@@ -1018,7 +1021,7 @@ void MainWindow::OpenLink(bool community) {
 
 void MainWindow::Language_Click() {
     steps_ = steps_ >= 4 ? 0 : steps_ + 1;
-    apply_translation(*this, steps_, [](int) {});
+    apply_translation(*this, steps_, [this](int steps) { services_.ToolWindows->SetSkillsLanguageStep(steps); });
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {

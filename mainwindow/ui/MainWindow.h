@@ -30,6 +30,8 @@ class QSlider;
 
 namespace tw::ui {
 
+class ToolButtons;
+
 class MainWindow : public QWidget, public MainWindowStatics {
     Q_OBJECT
     Q_PROPERTY(QString ClientVersion READ ClientVersion CONSTANT)
@@ -97,6 +99,9 @@ public:
     PayloadGatewayPrewarm& Prewarm() { return *prewarm_; }
     const std::array<std::string, 6>& Zooms() const { return zooms_; }
     const std::vector<std::string>& IgnoreList() const { return ignoreList_; }
+    void SetIgnoreList(std::vector<std::string> entries) { ignoreList_ = std::move(entries); }
+    // The tool-window and configuration buttons' handlers.
+    ToolButtons& Tools() const { return *toolButtons_; }
     const std::string& BusyStatusText() const { return busyStatusText_; }
 
     // The named controls, in binding order.
@@ -211,6 +216,7 @@ private:
     bool mirroring_ = false;
     std::function<void()> startMove_;
     std::shared_ptr<IEngineSeam> engine_;
+    std::unique_ptr<ToolButtons> toolButtons_;
     bool loaded_ = false;
     void OpenLink(bool community);
     void OpenPlatform(int index, const QString& caption, const QString& platform);

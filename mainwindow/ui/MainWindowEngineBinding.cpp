@@ -316,8 +316,10 @@ public:
     QFuture<bool> EnsureTwCoreSessionAsync() override {
         return OnPool([self = shared_from_this()] { return self->engine_.EnsureTwCoreSessionAsync(); });
     }
+    // The editor has closed: its writes are picked up by a reopen in the background.
     QFuture<bool> ReloadTwCoreSessionForEditorAsync() override {
-        return OnPool([self = shared_from_this()] { return self->engine_.EnsureTwCoreSessionReadyForEditorAsync(); });
+        engine_.EditorWindowClosed();
+        return QtFuture::makeReadyFuture(true);
     }
     bool HasSelectedArchivePath() const override { return engine_.HasSelectedArchivePath(); }
     bool IsRunning() const override { return engine_.Running(); }
@@ -325,6 +327,9 @@ public:
     std::string GamePath() const override { return engine_.GamePath(); }
     std::string FilePath() const override { return engine_.FilePath(); }
     bool HasSession() const override { return engine_.Session() != nullptr; }
+    std::shared_ptr<VuVereZaz::VuZuviRireZorariv> CurrentSession() const override { return engine_.Session(); }
+    MainWindowEngine* Engine() override { return &engine_; }
+    void ResetIdleProgressVisual() override { status_.ResetIdleProgressVisual(); }
     void DisposeSession() override { engine_.DisposeSession(); }
     void ApplyOrRestore_Click(QObject* sender) override {
         const QString name = sender ? sender->objectName() : QString();

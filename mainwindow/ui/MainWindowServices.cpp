@@ -19,6 +19,7 @@ public:
 MainWindowServices MainWindowServices::StandIns() {
     MainWindowServices services;
     services.ToolWindows = StandInToolWindows();
+    services.ThemeImport = StandInThemeImport();
     services.Prewarm.SendPayloadGatewayRequest = [](const std::string&) -> HttpResponse {
         throw VuVereZaz::TwError(VuVereZaz::ErrorKind::InvalidOperation, "No service in this window's set-up");
     };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mainwindow/EngineSeam.h"
+#include "mainwindow/ui/ThemeImport.h"
 #include "mainwindow/ui/ToolWindows.h"
 #include "service/PayloadGatewayPrewarm.h"
 
@@ -19,6 +20,8 @@ namespace tw::ui {
 
 struct MainWindowServices {
     std::shared_ptr<IToolWindows> ToolWindows;
+    // The theme import dialog, service and manager; none leaves the button inert.
+    std::shared_ptr<IThemeImport> ThemeImport;
     // Binds the combo box "ThemeSelector" under the root to the theme manager.
     std::function<void(QWidget& root, std::function<void()> afterThemeApplied)> ConfigureThemeSelector;
     PayloadGatewayPrewarm::Dependencies Prewarm;

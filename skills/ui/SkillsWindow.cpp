@@ -192,6 +192,7 @@ void SkillsWindow::closeEvent(QCloseEvent* event) {
     // otherwise destroy the panel whose states the apply reads.
     ReturnSkillsControl();
     QWidget::closeEvent(event);
+    if (event->isAccepted()) emit Closed();
 }
 
 void SkillsWindow::changeEvent(QEvent* event) {

@@ -62,6 +62,10 @@ public:
     QPushButton* CloseButton = nullptr;
     QWidget* SkillsHost = nullptr;
 
+signals:
+    // After a close, once the panel is home.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;

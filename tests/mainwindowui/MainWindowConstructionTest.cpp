@@ -97,7 +97,7 @@ TEST(MainWindowConstruction, LanguageStepIsLimitedToTheFiveLanguages) {
 }
 
 // A PoE1 panel lacking one radio button of the first skill.
-class PanelWithout final : public tw::ui::IToolWindows {
+class PanelWithout final : public tw::ui::StandInToolWindowSet {
 public:
     explicit PanelWithout(QString missing) : missing_(std::move(missing)) {}
     QWidget* CreateSkillsPoE1() override {
@@ -105,7 +105,6 @@ public:
         delete panel->findChild<QRadioButton*>(missing_);
         return panel;
     }
-    QWidget* CreateSkillsPoE2() override { return new QWidget; }
 
 private:
     QString missing_;

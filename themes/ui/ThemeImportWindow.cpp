@@ -101,10 +101,6 @@ QLabel* MutedText(QWidget* parent, int pixelSize) {
 
 }  // namespace
 
-std::string ThemeImportRequest::ToString() const {
-    return "ThemeImportRequest { Link = " + Link.value_or("") + ", FilePath = " + FilePath.value_or("") + " }";
-}
-
 ThemeImportTranslations ThemeImportTranslations::ForLanguage(int steps) {
     const LanguageTexts& t = kTexts[steps >= 1 && steps <= 4 ? std::size_t(steps) : 0];
     const std::string host = GalleryHost();

@@ -15,23 +15,14 @@
 #include <string>
 #include <string_view>
 
+#include "themes/ThemeImportRequest.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWindow;
 
 namespace tw {
-
-struct ThemeImportRequest {
-    std::optional<std::string> Link;
-    std::optional<std::string> FilePath;
-
-    static ThemeImportRequest FromLink(std::string link) { return {std::move(link), std::nullopt}; }
-    static ThemeImportRequest FromFile(std::string path) { return {std::nullopt, std::move(path)}; }
-    bool operator==(const ThemeImportRequest&) const = default;
-    // "ThemeImportRequest { Link = …, FilePath =  }"
-    std::string ToString() const;
-};
 
 inline constexpr std::string_view ThemeGalleryAddress = "https://vscodethemes.com/";
 inline constexpr std::string_view ThemeLinkPlaceholder =

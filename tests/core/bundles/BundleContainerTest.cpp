@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
+
+#include <sys/mman.h>
 
 #include "core/bundles/BundleContainer.h"
 #include "tests/support/Failures.h"
@@ -222,6 +225,46 @@ TEST_F(BundleContainerTest, CorruptChunkFailsAndKeepsEarlierChunksDecoded) {
     EXPECT_EQ(container->ChunkDecodeCount(), 2);
     EXPECT_EQ(std::vector<std::uint8_t>(head.Bytes.begin(), head.Bytes.end()), Slice(content, 0, 1000));
     EXPECT_EQ(FailureOf([&] { container->ReadAll(*codec); }).Kind(), ErrorKind::InvalidData);
+}
+
+TEST_F(BundleContainerTest, ContentAboveTheDocumentedMaximumIsRefused) {
+    // One chunk of noise, stored, so its compressed bytes could hold even a
+    // 1 GiB claim (two header bytes per 256 KiB block): only the maximum stops it.
+    std::vector<std::uint8_t> noise(20000);
+    std::mt19937 random(7);
+    for (auto& b : noise) b = std::uint8_t(random());
+    const auto valid = BundleContainer::Build(noise, *codec, 32768);
+    auto claiming = [&](std::uint32_t size) {
+        auto bytes = valid;
+        BundleContainer::WriteUInt32(bytes, 0, size);
+        BundleContainer::WriteUInt32(bytes, 40, size);
+        return bytes;
+    };
+    const auto max = std::uint32_t(BundleContainer::kMaxUncompressedSize);
+    ASSERT_EQ(max, 1073741824u);
+    EXPECT_NO_THROW(BundleContainer::Parse(claiming(max)));
+    for (const std::uint32_t size : {max + 1, 0x7FFFFFFFu}) {
+        SCOPED_TRACE(size);
+        const auto bytes = claiming(size);
+        const auto e = FailureOf([&] { BundleContainer::Parse(std::span<const std::uint8_t>(bytes)); });
+        EXPECT_EQ(e.Kind(), ErrorKind::InvalidData);
+        EXPECT_EQ(e.Message(), "Bundle header asks for " + std::to_string(size) +
+                                   " bytes of content; a bundle may hold at most 1073741824 bytes (1 GiB).");
+    }
+
+    // Build never writes a bundle that Parse would refuse. The content is
+    // reserved address space that is never touched.
+    const std::size_t tooLong = std::size_t(max) + 1;
+    void* reserved = mmap(nullptr, tooLong, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(reserved, MAP_FAILED);
+    const auto e = FailureOf([&] {
+        BundleContainer::Build({static_cast<const std::uint8_t*>(reserved), tooLong}, *codec);
+    });
+    munmap(reserved, tooLong);
+    EXPECT_EQ(e.Kind(), ErrorKind::ArgumentOutOfRange);
+    EXPECT_EQ(e.ParamName(), "content");
+    EXPECT_EQ(e.Message().rfind("Bundle content of 1073741825 bytes is more than a bundle may hold", 0), 0u)
+        << e.Message();
 }
 
 TEST_F(BundleContainerTest, BuildRefusesNonPositiveChunkSize) {

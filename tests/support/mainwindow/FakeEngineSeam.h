@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFuture>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     bool OpenResult = true;
     bool Running = false;
     bool Session = false;
+    // What CurrentSession() hands out (a fixture session, or none).
+    std::shared_ptr<VuVereZaz::VuZuviRireZorariv> OpenSession;
     std::vector<std::string> Calls;
 
     QFuture<bool> OpenGGPK(int platform, std::vector<std::string> files, bool allowWhileRunning,
@@ -31,13 +34,18 @@ public:
         return QtFuture::makeReadyFuture(OpenResult);
     }
     QFuture<bool> EnsureTwCoreSessionAsync() override { return QtFuture::makeReadyFuture(Session); }
-    QFuture<bool> ReloadTwCoreSessionForEditorAsync() override { return QtFuture::makeReadyFuture(Session); }
+    QFuture<bool> ReloadTwCoreSessionForEditorAsync() override {
+        Calls.push_back("ReloadTwCoreSessionForEditorAsync");
+        return QtFuture::makeReadyFuture(Session);
+    }
     bool HasSelectedArchivePath() const override { return Session; }
     bool IsRunning() const override { return Running; }
     void SetRunning(bool running) override { Running = running; }
     std::string GamePath() const override { return {}; }
     std::string FilePath() const override { return {}; }
     bool HasSession() const override { return Session; }
+    std::shared_ptr<VuVereZaz::VuZuviRireZorariv> CurrentSession() const override { return OpenSession; }
+    void ResetIdleProgressVisual() override { Calls.push_back("ResetIdleProgressVisual"); }
     void DisposeSession() override {
         Calls.push_back("DisposeSession");
         Session = false;

@@ -198,18 +198,6 @@ void MainWindowStage::ShowAllDone(int applied, int skipped, std::chrono::seconds
     footer_->SetStatusForeground(FooterBrush::ProgressForeground);
 }
 
-void MainWindowStage::DisableStandardColorMods() {
-    auto& w = *window_;
-    if (auto* model = w.Model()) {
-        model->SetTicked("color_mods", false);
-        model->SetEnabled("color_mods", false);
-    } else {
-        w.color_mods->setChecked(false);
-        w.color_mods->setEnabled(false);
-    }
-    w.UpdateColorModsEditorButtonState();
-}
-
 void MainWindowStage::ShowBox(const QString& text, const QString& title, bool cancel) {
     auto* box = new MessageBox(text, title, cancel, window_.get());
     // Drawn inside the window, so one render holds both.
