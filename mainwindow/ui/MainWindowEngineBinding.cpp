@@ -23,6 +23,7 @@
 #include "app/ui/ResourceBinding.h"
 #include "mainwindow/SkillTable.h"
 #include "mainwindow/ui/MainWindow.h"
+#include "mainwindow/ui/MainWindowLooks.h"
 #include "themes/ThemeResources.h"
 
 namespace tw::ui {
@@ -159,7 +160,7 @@ public:
         window_.operationTimerText->setText(QString::fromStdString(text));
     }
     void SetProgressVisible(bool visible) override { window_.progressBar->setVisible(visible); }
-    void SetProgressForeground(FooterBrush brush) override { Paint(window_.progressBar, brush); }
+    void SetProgressForeground(FooterBrush brush) override { PaintProgressFill(window_.progressBar, brush); }
     bool ProgressIndeterminate() const override { return indeterminate_; }
     void SetProgressIndeterminate(bool indeterminate) override {
         indeterminate_ = indeterminate;

@@ -13,6 +13,7 @@
 #include "engine/StatusFooter.h"
 #include "mainwindow/OptionModel.h"
 #include "mainwindow/SavedOptions.h"
+#include "mainwindow/ui/MainWindowLooks.h"
 #include "themes/ThemeResources.h"
 
 namespace tw::test {
@@ -50,7 +51,7 @@ public:
         window_.operationTimerText->setText(QString::fromStdString(text));
     }
     void SetProgressVisible(bool visible) override { window_.progressBar->setVisible(visible); }
-    void SetProgressForeground(FooterBrush brush) override { Paint(window_.progressBar, brush); }
+    void SetProgressForeground(FooterBrush brush) override { ui::PaintProgressFill(window_.progressBar, brush); }
     bool ProgressIndeterminate() const override { return indeterminate_; }
     void SetProgressIndeterminate(bool indeterminate) override {
         indeterminate_ = indeterminate;
