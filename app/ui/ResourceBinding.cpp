@@ -11,17 +11,37 @@ namespace {
 
 const char* const kOwnStyleProperty = "twOwnStyle";
 
-// The widget's own bound style-sheet properties, rebuilt into its sheet.
+// The widget's own bound style-sheet properties, rebuilt into its sheet. A
+// property written "::sub-control property" goes to that sub-control's rule.
 void ComposeOwnStyle(QWidget* target) {
     const QVariantMap properties = target->property(kOwnStyleProperty).toMap();
-    QString body;
+    QMap<QString, QString> bodies;  // sub-control ("" for the widget) to its declarations
     for (auto it = properties.begin(); it != properties.end(); ++it) {
-        if (!it.value().toString().isEmpty()) body += it.key() + QLatin1Char(':') + it.value().toString() + ';';
+        if (it.value().toString().isEmpty()) continue;
+        QString subControl, name = it.key();
+        if (name.startsWith(QLatin1String("::"))) {
+            const qsizetype space = name.indexOf(QLatin1Char(' '));
+            subControl = name.left(space);
+            name = name.mid(space + 1);
+        }
+        bodies[subControl] += name + QLatin1Char(':') + it.value().toString() + ';';
     }
     // Scoped to the widget itself, so its children keep the application look.
     const QString id = QString::number(reinterpret_cast<quintptr>(target), 16);
     target->setProperty("twOwnStyleId", id);
-    target->setStyleSheet(QStringLiteral("*[twOwnStyleId=\"%1\"]{%2}").arg(id, body));
+    QString sheet = QStringLiteral("*[twOwnStyleId=\"%1\"]{%2}").arg(id, bodies.value(QString()));
+    for (auto it = bodies.begin(); it != bodies.end(); ++it) {
+        if (!it.key().isEmpty()) sheet += QStringLiteral("*[twOwnStyleId=\"%1\"]%2{%3}").arg(id, it.key(), it.value());
+    }
+    target->setStyleSheet(sheet);
+}
+
+// A property follows the last value given to it: an earlier binding of the
+// same property would write its brush again after the next theme change.
+void ForgetStyleBindings(QWidget* target, const QString& property) {
+    for (auto* binding : target->findChildren<ResourceBinding*>(Qt::FindDirectChildrenOnly)) {
+        if (binding->property("twStyleProperty").toString() == property) delete binding;
+    }
 }
 
 }  // namespace
@@ -46,17 +66,21 @@ void ResourceBinding::Reapply() {
 }
 
 void ResourceBinding::BindStyle(QWidget* target, const QString& property, std::string_view key) {
+    ForgetStyleBindings(target, property);
     QPointer<QWidget> guarded(target);
-    Bind(target, key, [guarded, property](const ResourceValue& value) {
+    auto* binding = new ResourceBinding(target, key, [guarded, property](const ResourceValue& value) {
         if (!guarded || !std::holds_alternative<TwColor>(value)) return;
         QVariantMap properties = guarded->property(kOwnStyleProperty).toMap();
         properties[property] = ToStyleColor(std::get<TwColor>(value));
         guarded->setProperty(kOwnStyleProperty, properties);
         ComposeOwnStyle(guarded);
     });
+    binding->setProperty("twStyleProperty", property);
+    binding->Reapply();
 }
 
 void ResourceBinding::SetStyle(QWidget* target, const QString& property, const QString& value) {
+    ForgetStyleBindings(target, property);
     QVariantMap properties = target->property(kOwnStyleProperty).toMap();
     properties[property] = value;
     target->setProperty(kOwnStyleProperty, properties);

@@ -27,11 +27,14 @@ public:
     static ResourceBinding* Bind(QWidget* target, std::string_view key, Apply apply);
 
     // A style-sheet property of the widget itself ("background-color",
-    // "color", "border-color") from a brush key. A widget's own sheet wins
-    // over every application style, as a value set on the element should.
+    // "color", "border-color", or "::chunk background-color" for a
+    // sub-control) from a brush key; it replaces any earlier value of that
+    // property. A widget's own sheet wins over every application style, as a
+    // value set on the element should.
     static void BindStyle(QWidget* target, const QString& property, std::string_view key);
 
-    // A fixed style-sheet property of the widget itself, kept beside its bound ones.
+    // A fixed style-sheet property of the widget itself, kept beside its
+    // bound ones; it replaces any earlier value of that property.
     static void SetStyle(QWidget* target, const QString& property, const QString& value);
 
     const std::string& Key() const { return key_; }

@@ -880,13 +880,7 @@ void MainWindow::BuildProgressStrip(QWidget* parent) {
     progressBar->setValue(0);
     ResourceBinding::BindStyle(progressBar, QStringLiteral("background-color"), K::ProgressTrack);
     Border(progressBar, K::Border, QStringLiteral("1px 0px 0px 0px"));
-    ResourceBinding::Bind(progressBar, K::ProgressValue, [bar = progressBar](const ResourceValue& value) {
-        if (const auto* color = std::get_if<TwColor>(&value)) {
-            QPalette palette = bar->palette();
-            palette.setColor(QPalette::Highlight, ToQColor(*color));
-            bar->setPalette(palette);
-        }
-    });
+    PaintProgressFill(progressBar, FooterBrush::ProgressValue);
     cell->addWidget(progressBar, 0, 0);
     workingText = Named(new QLineEdit(sp_progressBar), "workingText");
     workingText->setFixedHeight(25);

@@ -8,6 +8,7 @@
 
 #include "app/ui/ResourceBinding.h"
 #include "mainwindow/ui/MainWindow.h"
+#include "mainwindow/ui/MainWindowLooks.h"
 #include "themes/ThemeResources.h"
 
 namespace tw::ui {
@@ -71,7 +72,7 @@ void MainWindowFooter::SetOperationTimerText(const std::string& text) {
 
 void MainWindowFooter::SetProgressVisible(bool visible) { window_.progressBar->setVisible(visible); }
 
-void MainWindowFooter::SetProgressForeground(FooterBrush brush) { PaintFooterText(window_.progressBar, brush); }
+void MainWindowFooter::SetProgressForeground(FooterBrush brush) { PaintProgressFill(window_.progressBar, brush); }
 
 void MainWindowFooter::SetProgressIndeterminate(bool indeterminate) {
     indeterminate_ = indeterminate;

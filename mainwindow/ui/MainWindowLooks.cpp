@@ -1,7 +1,9 @@
 #include "mainwindow/ui/MainWindowLooks.h"
 
+#include <QProgressBar>
 #include <QPushButton>
 
+#include "app/ui/ResourceBinding.h"
 #include "app/ui/ShellStyles.h"
 #include "mainwindow/ui/MainWindow.h"
 
@@ -282,6 +284,18 @@ void RegisterMainWindowLooks() {
 void FollowMainWindowOpacity(MainWindow& window) {
     for (QPushButton* button : {window.Official, window.Hotcool, window.Tencent, window.TestPlatformBottom})
         ShellStyles::FollowScopedOpacity(button);
+}
+
+void PaintProgressFill(QProgressBar* bar, FooterBrush brush) {
+    const QString fill = QStringLiteral("::chunk background-color");
+    switch (brush) {
+        case FooterBrush::Text: ResourceBinding::BindStyle(bar, fill, K::Text); break;
+        case FooterBrush::ProgressValue: ResourceBinding::BindStyle(bar, fill, K::ProgressValue); break;
+        case FooterBrush::MutedText: ResourceBinding::BindStyle(bar, fill, K::MutedText); break;
+        case FooterBrush::ProgressForeground: ResourceBinding::BindStyle(bar, fill, K::ProgressForeground); break;
+        case FooterBrush::Danger: ResourceBinding::BindStyle(bar, fill, K::Danger); break;
+        case FooterBrush::Transparent: ResourceBinding::SetStyle(bar, fill, QStringLiteral("transparent")); break;
+    }
 }
 
 }  // namespace tw::ui

@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "app/ui/ShellLooks.h"
+#include "engine/StatusFooter.h"
 
+class QProgressBar;
 class QWidget;
 
 namespace tw::ui {
@@ -58,5 +60,9 @@ ScopedLookTable BuildMainWindowLookTable();
 void RegisterMainWindowLooks();
 // The window's opacity rows, drawn with an opacity effect on its platform buttons.
 void FollowMainWindowOpacity(MainWindow& window);
+
+// A progress bar's foreground is the brush of its filled part: transparent
+// hides the value (after a load the bar keeps its last value).
+void PaintProgressFill(QProgressBar* bar, FooterBrush brush);
 
 }  // namespace tw::ui

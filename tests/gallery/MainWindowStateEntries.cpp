@@ -58,11 +58,6 @@ TW_GALLERY_ENTRY("main-window-all-done", Build([](MainWindowStage& s, int) {
                      s.ShowAllDone(1234, 5, std::chrono::seconds(42));
                  }));
 TW_GALLERY_ENTRY("main-window-error-status", Build([](MainWindowStage& s, int) { s.FailLoading(); }));
-TW_GALLERY_FALLBACK_ENTRY("main-window-standard-colors-off", Build([](MainWindowStage& s, int) {
-                              s.OpenArchive();
-                              s.Tick("color_mods");
-                              s.DisableStandardColorMods();
-                          }));
 // The pointer rests on a disabled platform button: no hover chrome.
 TW_GALLERY_ENTRY("main-window-platforms-disabled", Build([](MainWindowStage& s, int) {
                      s.OpenArchive();

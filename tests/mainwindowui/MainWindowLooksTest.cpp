@@ -8,6 +8,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
@@ -244,6 +245,13 @@ protected:
         EXPECT_EQ(Argb(At(w.CloseButton, {3, 3})), "#FFE81123");
         EXPECT_EQ(ToQColor(Shell().TextColorFor(w.CloseButton)), QColor(Qt::white));
         PointAway();
+
+        // Loaded: the bar keeps the load's last value, its fill transparent
+        // (also once a theme change has re-applied the brushes).
+        ASSERT_GT(w.progressBar->value(), 0);
+        EXPECT_TRUE(Near(At(w.progressBar, {w.progressBar->width() / 5, w.progressBar->height() / 2}),
+                         Brush(K::ProgressTrack)))
+            << Argb(At(w.progressBar, {w.progressBar->width() / 5, w.progressBar->height() / 2}));
 
         // Check boxes: at least 21 high, an 18 by 18 glyph box.
         for (QCheckBox* box : w.findChildren<QCheckBox*>()) {

@@ -13,6 +13,7 @@
 #include "engine/StatusFooter.h"
 #include "mainwindow/OptionModel.h"
 #include "mainwindow/SavedOptions.h"
+#include "mainwindow/ui/MainWindowLooks.h"
 #include "themes/ThemeResources.h"
 
 namespace tw::test {
@@ -50,7 +51,7 @@ public:
         window_.operationTimerText->setText(QString::fromStdString(text));
     }
     void SetProgressVisible(bool visible) override { window_.progressBar->setVisible(visible); }
-    void SetProgressForeground(FooterBrush brush) override { Paint(window_.progressBar, brush); }
+    void SetProgressForeground(FooterBrush brush) override { ui::PaintProgressFill(window_.progressBar, brush); }
     bool ProgressIndeterminate() const override { return indeterminate_; }
     void SetProgressIndeterminate(bool indeterminate) override {
         indeterminate_ = indeterminate;
@@ -196,18 +197,6 @@ void MainWindowStage::ShowAllDone(int applied, int skipped, std::chrono::seconds
     status_->SetAllDoneStatus(applied, skipped, elapsed);
     footer_->SetProgressForeground(FooterBrush::Transparent);
     footer_->SetStatusForeground(FooterBrush::ProgressForeground);
-}
-
-void MainWindowStage::DisableStandardColorMods() {
-    auto& w = *window_;
-    if (auto* model = w.Model()) {
-        model->SetTicked("color_mods", false);
-        model->SetEnabled("color_mods", false);
-    } else {
-        w.color_mods->setChecked(false);
-        w.color_mods->setEnabled(false);
-    }
-    w.UpdateColorModsEditorButtonState();
 }
 
 void MainWindowStage::ShowBox(const QString& text, const QString& title, bool cancel) {

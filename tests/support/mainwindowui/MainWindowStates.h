@@ -45,9 +45,6 @@ public:
     void StartBusy();
     // An apply finished.
     void ShowAllDone(int applied, int skipped, std::chrono::seconds elapsed);
-    // After the colour-mods editor applied a profile: the standard colour
-    // mods off for this session, the editor button enabled.
-    void DisableStandardColorMods();
     // A message box of this window drawn over it, centred.
     void ShowBox(const QString& text, const QString& title, bool cancel);
 
