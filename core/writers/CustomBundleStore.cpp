@@ -272,14 +272,10 @@ void CustomBundleStore::WriteCustomBundleItem(BundleFile& file, std::span<const 
     }
 }
 
-bool CustomBundleStore::SaveCurrent(std::string_view stage, bool finish) {
-    if (current_ == nullptr) {
-        if (finish) WaitForWrite();
-        return false;
-    }
+bool CustomBundleStore::SaveCurrent(std::string_view stage) {
+    if (current_ == nullptr) return false;
     const auto started = std::chrono::steady_clock::now();
     Save(*current_);
-    if (finish) WaitForWrite();
     clock_.ReportTimed(stage, started);
     ++savedBundles_;
     buffer_.clear();

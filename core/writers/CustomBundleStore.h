@@ -76,10 +76,12 @@ public:
     // the next one when the file does not fit.
     void WriteCustomBundleItem(BundleFile& file, std::span<const std::uint8_t> content, bool count);
     // Saves the current bundle, if any; returns whether there was one. A
-    // bundle is compressed here and written to disk while the next one is
-    // compressed; with finish, this waits until every saved bundle is on
-    // disk (before the index that lists them is written).
-    bool SaveCurrent(std::string_view stage, bool finish = false);
+    // bundle is compressed here and written to disk while the next one (or
+    // the index) is compressed.
+    bool SaveCurrent(std::string_view stage);
+    // Waits until every saved bundle is on disk (before the index that lists
+    // them is written); rethrows a write's failure.
+    void FinishWrites() { WaitForWrite(); }
 
     // The chunks of the bundle the files placed next are carried from, or
     // none. A bundle started by such a file copies the chunks of that one
