@@ -36,9 +36,12 @@
 #include "tests/support/colors/QtPrinters.h"
 #include "tests/support/colors/StatDescriptionBuilder.h"
 #include "tests/support/Files.h"
+#include "tests/support/QtPump.h"
 #include "tests/support/service/FakeGameService.h"
 
 namespace {
+
+using twtest::PumpUntil;
 
 namespace fs = std::filesystem;
 using tw::ColorMods;
@@ -121,18 +124,6 @@ protected:
     // The main window's service client (the standard profile's download) is the shared one.
     ColorModsEndToEnd() : fake(Model()) { tw::StartWindowClient::Configure(fake.Settings()); }
     ~ColorModsEndToEnd() override { tw::StartWindowClient::Reset(); }
-
-    // Pumps the event loop until done holds.
-    template <typename Done>
-    static bool PumpUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(20)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
-    }
 
     twtest::FakeGameService fake;
     twtest::TempDir dir;

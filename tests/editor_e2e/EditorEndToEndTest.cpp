@@ -41,23 +41,15 @@
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/Files.h"
 #include "tests/support/app/ShellTestApp.h"
+#include "tests/support/QtPump.h"
 
 namespace {
+
+using twtest::PumpUntil;
 
 namespace fs = std::filesystem;
 using tw::ui::MainWindow;
 using tw::ui::MainWindowServices;
-
-template <class Done>
-bool PumpUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // The real editor over the main window's engine, with the test's boxes and pickers.
 class EditorTools final : public tw::ui::StandInToolWindowSet {

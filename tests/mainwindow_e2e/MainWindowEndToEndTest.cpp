@@ -30,8 +30,12 @@
 #include "tests/mainwindow_e2e/FakeServiceProcess.h"
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/Files.h"
+#include "tests/support/QtPump.h"
+#include "tests/support/app/ShellTestApp.h"
 
 namespace {
+
+using twtest::PumpUntil;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -61,23 +65,6 @@ Contents ReadAllFiles(const fs::path& package) {
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-template <class Done>
-bool PumpUntil(Done done, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-tw::MessageBox* VisibleBox() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<tw::MessageBox*>(top); box && box->isVisible()) return box;
-    return nullptr;
 }
 
 // One process: one child service, one application with the archive as its
@@ -155,10 +142,10 @@ protected:
         window_ = std::make_unique<MainWindow>(0);
         window_->show();
         ASSERT_TRUE(PumpUntil(
-            [&] { return window_->workingText->text().startsWith(QStringLiteral("Loaded in:")) || VisibleBox(); },
+            [&] { return window_->workingText->text().startsWith(QStringLiteral("Loaded in:")) || tw::test::VisibleMessageBox(); },
             std::chrono::seconds(30)))
             << window_->workingText->text().toStdString();
-        ASSERT_EQ(VisibleBox(), nullptr) << VisibleBox()->message->toPlainText().toStdString();
+        ASSERT_EQ(tw::test::VisibleMessageBox(), nullptr) << tw::test::VisibleMessageBox()->message->toPlainText().toStdString();
         ASSERT_TRUE(PumpUntil([&] { return window_->button_apply->isEnabled(); }, std::chrono::seconds(10)));
         EXPECT_TRUE(window_->options_grid->isVisible());
         EXPECT_EQ(window_->Platform(), "Official");
@@ -199,11 +186,11 @@ TEST_F(MainWindowEndToEnd, AppliesTheTickedOptionToTheCommandLineArchive) {
     ASSERT_TRUE(PumpUntil(
         [&] {
             status = window_->workingText->text().toStdString();
-            return std::regex_match(status, match, done) || VisibleBox();
+            return std::regex_match(status, match, done) || tw::test::VisibleMessageBox();
         },
         std::chrono::seconds(30)))
         << status;
-    ASSERT_EQ(VisibleBox(), nullptr) << VisibleBox()->message->toPlainText().toStdString();
+    ASSERT_EQ(tw::test::VisibleMessageBox(), nullptr) << tw::test::VisibleMessageBox()->message->toPlainText().toStdString();
 
     // The footer's links, each once with its address.
     QPushButton* community = nullptr;
@@ -255,10 +242,10 @@ TEST_F(MainWindowEndToEnd, AnOptionTheManifestLacksStopsBeforeAnyPayload) {
     window_->shadows->setChecked(true);  // "RemoveShadows": not in apply-basic.json's manifest
     const auto requestsBefore = service_->Requests();
     window_->button_apply->click();
-    ASSERT_TRUE(PumpUntil([&] { return VisibleBox() != nullptr; }, std::chrono::seconds(30)))
+    ASSERT_TRUE(PumpUntil([&] { return tw::test::VisibleMessageBox() != nullptr; }, std::chrono::seconds(30)))
         << window_->workingText->text().toStdString();
-    EXPECT_EQ(VisibleBox()->message->toPlainText().toStdString(), tw::MainWindowErrors::OptionNotReadyMessage(0));
-    VisibleBox()->close();
+    EXPECT_EQ(tw::test::VisibleMessageBox()->message->toPlainText().toStdString(), tw::MainWindowErrors::OptionNotReadyMessage(0));
+    tw::test::VisibleMessageBox()->close();
     EXPECT_TRUE(PumpUntil([&] { return window_->workingText->text() == QStringLiteral("Error!"); },
                           std::chrono::seconds(10)))
         << window_->workingText->text().toStdString();

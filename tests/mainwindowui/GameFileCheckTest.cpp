@@ -25,8 +25,11 @@
 #include "tests/support/Files.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "tests/support/mainwindow/FakeEngineSeam.h"
+#include "tests/support/QtPump.h"
 
 namespace {
+
+using twtest::PumpUntil;
 
 namespace fs = std::filesystem;
 using tw::ui::MainWindow;
@@ -63,23 +66,6 @@ public:
     }
 };
 
-template <class Done>
-bool PumpUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-tw::MessageBox* VisibleBox() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<tw::MessageBox*>(top); box && box->isVisible()) return box;
-    return nullptr;
-}
-
 struct Seen {
     QString Text, Title;
     bool HasCancel = false;
@@ -89,13 +75,13 @@ struct Seen {
 Seen Answer(bool ok) {
     Seen seen;
     tw::MessageBox* box = nullptr;
-    if (!PumpUntil([&] { return (box = VisibleBox()) != nullptr; })) {
+    if (!PumpUntil([&] { return (box = tw::test::VisibleMessageBox()) != nullptr; })) {
         ADD_FAILURE() << "no message box";
         return seen;
     }
     seen = {box->message->toPlainText(), box->windowTitle(), box->cancel && !box->cancel->isHidden()};
     (ok ? box->OkButton() : box->cancel)->click();
-    PumpUntil([] { return VisibleBox() == nullptr; });
+    PumpUntil([] { return tw::test::VisibleMessageBox() == nullptr; });
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     return seen;
 }
@@ -119,7 +105,7 @@ struct Fixture {
         window->show();
     }
     ~Fixture() {
-        while (auto* box = VisibleBox()) box->close();
+        while (auto* box = tw::test::VisibleMessageBox()) box->close();
         if (launcher->Pending && !launcher->Pending->future().isFinished()) launcher->Pending->finish();
         QApplication::processEvents();
     }
@@ -141,7 +127,7 @@ TEST(GameFileCheck, RefusalsCloseNothing) {
         EXPECT_EQ(seen.Text, "GGPK/Index file is not loaded!");
         EXPECT_EQ(seen.Title, "Error");
         EXPECT_FALSE(seen.HasCancel);
-        EXPECT_EQ(VisibleBox(), nullptr) << "nothing else";
+        EXPECT_EQ(tw::test::VisibleMessageBox(), nullptr) << "nothing else";
         EXPECT_TRUE(f.launcher->Runs.empty());
     }
     {
@@ -261,7 +247,7 @@ TEST(GameFileCheck, TheRealLauncherRunsTheCheckerInTheGameFolder) {
     ASSERT_TRUE(PumpUntil([&] { return !f.engine->Opens.empty() && !f.engine->Running; }));
     EXPECT_EQ(ReadText(record), f.game.string() + "\n");
     EXPECT_EQ(f.engine->Opens[0].Files, std::vector<std::string>{f.archive.string()});
-    EXPECT_EQ(VisibleBox(), nullptr) << "no failure";
+    EXPECT_EQ(tw::test::VisibleMessageBox(), nullptr) << "no failure";
 }
 
 TEST(GameFileCheck, TheRealLauncherFailsForWhatCannotRun) {

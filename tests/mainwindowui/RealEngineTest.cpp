@@ -23,8 +23,11 @@
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/Files.h"
 #include "tests/support/app/ShellTestApp.h"
+#include "tests/support/QtPump.h"
 
 namespace {
+
+using twtest::PumpUntil;
 
 namespace fs = std::filesystem;
 using tw::ui::MainWindow;
@@ -44,18 +47,6 @@ std::unique_ptr<MainWindow> WindowOverRealEngine(std::vector<std::string> argume
     services.EngineFactory = [](QWidget& window) { return tw::ui::MakeMainWindowEngine(window, {}); };
     services.Arguments = [arguments] { return arguments; };
     return std::make_unique<MainWindow>(0, services);
-}
-
-// Pumps the event loop until done() holds or the time runs out.
-template <class Done>
-bool PumpUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 }  // namespace
@@ -106,16 +97,6 @@ TEST(MainWindowRealEngine, UnreadableArchiveIsReportedAndLeavesApplyOff) {
     window->Engine()->Shutdown();
 }
 
-namespace {
-
-tw::MessageBox* VisibleBox() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<tw::MessageBox*>(top); box && box->isVisible()) return box;
-    return nullptr;
-}
-
-}  // namespace
-
 // The check over the real engine and launcher: while the checker runs the
 // archive is closed and Apply is refused; afterwards the same archive loads.
 TEST(MainWindowRealEngine, TheGameFileCheckReleasesTheArchiveAndLoadsItAgain) {
@@ -138,13 +119,13 @@ TEST(MainWindowRealEngine, TheGameFileCheckReleasesTheArchiveAndLoadsItAgain) {
     ASSERT_TRUE(PumpUntil([&] { return window->button_apply->isEnabled() && window->Engine()->HasSession(); }));
 
     window->button_gamefix->click();
-    ASSERT_TRUE(PumpUntil([] { return VisibleBox() != nullptr; }));
-    VisibleBox()->OkButton()->click();
+    ASSERT_TRUE(PumpUntil([] { return tw::test::VisibleMessageBox() != nullptr; }));
+    tw::test::VisibleMessageBox()->OkButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return !window->Engine()->HasSession() && window->Engine()->IsRunning(); }));
     window->button_apply->click();
-    ASSERT_TRUE(PumpUntil([] { return VisibleBox() != nullptr; }));
-    EXPECT_EQ(VisibleBox()->message->toPlainText(), QString::fromUtf8(MainWindow::TaskAlreadyRunningMessage(0).data()));
-    VisibleBox()->close();
+    ASSERT_TRUE(PumpUntil([] { return tw::test::VisibleMessageBox() != nullptr; }));
+    EXPECT_EQ(tw::test::VisibleMessageBox()->message->toPlainText(), QString::fromUtf8(MainWindow::TaskAlreadyRunningMessage(0).data()));
+    tw::test::VisibleMessageBox()->close();
     EXPECT_FALSE(window->Engine()->HasSession()) << "nothing opened the archive under the checker";
 
     std::ofstream(gate) << "";
@@ -153,6 +134,6 @@ TEST(MainWindowRealEngine, TheGameFileCheckReleasesTheArchiveAndLoadsItAgain) {
                window->workingText->text().startsWith(QStringLiteral("Loaded in:"));
     })) << window->workingText->text().toStdString();
     EXPECT_EQ(window->Engine()->FilePath(), package.string());
-    EXPECT_EQ(VisibleBox(), nullptr);
+    EXPECT_EQ(tw::test::VisibleMessageBox(), nullptr);
     window->Engine()->Shutdown();
 }

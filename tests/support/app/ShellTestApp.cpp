@@ -36,4 +36,10 @@ std::string Argb(const QColor& color) {
     return text;
 }
 
+MessageBox* VisibleMessageBox() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<MessageBox*>(top); box && box->isVisible()) return box;
+    return nullptr;
+}
+
 }  // namespace tw::test

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "app/ui/App.h"
+#include "app/ui/MessageBox.h"
 #include "app/ui/ShellStyles.h"
 
 namespace tw::test {
@@ -22,5 +23,8 @@ QImage Render(QWidget& widget);
 QColor PixelAt(QWidget& widget, QPoint at);
 // Hex "#AARRGGBB" of a colour, for readable failures.
 std::string Argb(const QColor& color);
+
+// The message box on screen, or null.
+MessageBox* VisibleMessageBox();
 
 }  // namespace tw::test
