@@ -19,7 +19,7 @@
 #include "app/ui/App.h"
 #include "app/ui/MessageBox.h"
 #include "app/ui/PageRegistry.h"
-#include "beasts/BeastsApplyGenerator.h"
+#include "app/wiring/MainWindowWiring.h"
 #include "colors/ui/ColorModsWindow.h"
 #include "common/log/MainLog.h"
 #include "core/base/TwError.h"
@@ -28,18 +28,13 @@
 #include "engine/IgnoreListStore.h"
 #include "engine/ui/IgnoreListWindow.h"
 #include "mainwindow/ui/MainWindow.h"
-#include "mainwindow/ui/MainWindowEngineBinding.h"
-#include "minimapicons/MinimapIconsApplyGenerator.h"
 #include "service/SelfUpdateInstall.h"
-#include "service/StartWindowClient.h"
-#include "service/ui/OpenUrl.h"
 #include "service/ui/StartWindow.h"
 #include "skills/ui/SkillsPoE1.h"
 #include "skills/ui/SkillsPoE2.h"
 #include "skills/ui/SkillsWindow.h"
 #include "themes/TwThemeManager.h"
 #include "themes/ui/ThemeImportWindow.h"
-#include "themes/ui/ThemeSelector.h"
 
 namespace {
 
@@ -78,27 +73,9 @@ void RegisterWindows() {
     tw::RegisterColorModsPage();
     tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
     auto& services = tw::ui::MainWindowServices::Default();
+    tw::ConfigureMainWindowServices(services);
     services.ToolWindows = tw::RealToolWindows();
     services.ThemeImport = tw::RealThemeImport();
-    services.ConfigureThemeSelector = [](QWidget& root, std::function<void()> afterThemeApplied) {
-        tw::ConfigureThemeSelector(root, std::move(afterThemeApplied));
-    };
-    services.Prewarm = tw::PayloadGatewayPrewarm::StartWindowDependencies();
-    services.OpenUrl = [](std::string_view link) { return tw::OpenURL(link); };
-    // One engine per main window; the window shuts it down when it closes.
-    services.EngineFactory = [](QWidget& window) {
-        return tw::ui::MakeMainWindowEngine(window, {.MinimapIcons = std::make_shared<tw::MinimapIconsApplyGenerator>(),
-                                                     .Beasts = tw::MakeBeastsLocalGenerator(),
-                                                     .Service = {}});
-    };
-    services.LinkAddresses = []() -> std::pair<std::string, std::string> {
-        try {
-            const auto& settings = tw::StartWindowClient::Client()->Settings();
-            return {settings.CommunityInviteUrl, settings.WebsiteUrl};
-        } catch (...) {
-            return {};  // no settings: the links open nothing
-        }
-    };
     tw::WindowFactories::SetMainWindowFactory(
         [](std::optional<int> languageStep) -> QWidget* {
             if (languageStep) return new tw::ui::MainWindow(*languageStep);
@@ -117,6 +94,9 @@ int RunUiSelfTest(int argc, char** argv, bool assets) {
     UseOffscreenUnlessChosen();
     App app(argc, argv);
     RegisterWindows();
+    // A self-test measures no connection.
+    tw::ui::MainWindowServices::Default().ConnectionDiagnostics =
+        tw::ui::MainWindowServices::StandIns().ConnectionDiagnostics;
     app.Initialize(StartupSteps());
     app.OnFrameworkInitializationCompleted(true);
     if (assets) {

@@ -6,6 +6,7 @@
 //   taskset -c 14 build/bench/codec_decode_bench --compare_rounds=21
 // decodes every stream with the current and the baseline decoder in turn and
 // prints the median of the per-round speed ratios (current / baseline).
+// --compare_clock=cpu times in thread CPU time instead of wall time.
 // --compare_damaged=N first decodes N damaged copies of each stream with both
 // and requires the same result (both refuse, or the same bytes).
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,14 +137,27 @@ void DecodeStream(benchmark::State& state, const Stream* s) {
 }
 
 #ifdef TW_CODEC_BASELINE
+// With --compare_clock=cpu the rounds are timed in this thread's CPU time,
+// which leaves out the time other processes hold the core on a loaded machine.
+bool gThreadCpuClock = false;
+
+double Now() {
+    if (gThreadCpuClock) {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // Seconds for `calls` decodes of s; 0 when the decoder rejects the stream.
 double TimeDecodes(DecodeFn decode, const Stream& s, std::vector<std::uint8_t>& out, int calls) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = Now();
     for (int i = 0; i < calls; ++i) {
         if (decode(s.compressed, out) != s.rawSize) return 0;
         benchmark::ClobberMemory();
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return Now() - start;
 }
 
 // Decodes `mutations` damaged copies of every stream with both decoders:
@@ -227,6 +242,10 @@ int main(int argc, char** argv) {
             rounds = std::atoi(argv[i] + arg.find('=') + 1);
         } else if (arg.starts_with("--compare_damaged=")) {
             mutations = std::atoi(argv[i] + arg.find('=') + 1);
+        } else if (arg == "--compare_clock=cpu") {
+#ifdef TW_CODEC_BASELINE
+            gThreadCpuClock = true;
+#endif
         } else if (arg.starts_with("--compare_calls=")) {
             calls = std::max(1, std::atoi(argv[i] + arg.find('=') + 1));
         } else {

@@ -1,1 +1,1 @@
-target_link_libraries(${name} PRIVATE tweditorui twtestapp)
+target_link_libraries(${name} PRIVATE tweditorui twtestapp twgametext)

@@ -3,7 +3,17 @@
 // hit, and showing a result in the tree (model reset, expansion of the
 // wrapper folders, first paint; offscreen). Goals: each walk under 100 ms
 // (median), a cache hit under 5 ms, showing up to 10,000 folders under 100 ms.
+// Then the text editor on synthetic UTF-16 text of 1, 10 and 50 MB and a 1 MB
+// single line: decode, setPlainText, colouring and first paint timed apart,
+// a key typed at the end, "//" toggled over 10,000 lines. Goals: 10 MB
+// coloured and painted under 1 s, a key under 16 ms, the toggle under 250 ms.
+// --tree_only and --text_only run one half.
 #include <QApplication>
+#include <QKeyEvent>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTreeView>
 
 #include <algorithm>
@@ -13,13 +23,22 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/EditorExtractionCase.h"
 #include "editor/ArchiveTreeNarrowing.h"
+#include "editor/TreeNameTable.h"
+#include "common/gametext/GameTextEncoding.h"
+#include "editor/EditorTextCommands.h"
+#include "editor/SyntaxColorizer.h"
 #include "editor/ui/ArchiveTreeModel.h"
+#include "editor/ui/EditorTextView.h"
+#include "editor/ui/TwCoreSyntaxColorizer.h"
 #include "tests/support/SyntheticGameFiles.h"
 
 using namespace VuVereZaz;
 
 namespace {
+
+constexpr int kRuns = 9;
 
 class BenchFile final : public ITwCoreFileNode {
 public:
@@ -86,14 +105,32 @@ void Expand(QTreeView& view, tw::ArchiveTreeModel& model, const QModelIndex& ind
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    const auto files = twtest::GenerateGameFiles({});
+void RunTreeCases() {
+    auto files = twtest::GenerateGameFiles({});
+    // --distinct_names: every file name made unique (the fixture repeats ~26,000 names),
+    // the worst case for the name table, which tests each distinct name once.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--distinct_names"))) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            auto& path = files[i].path;
+            const auto dot = path.rfind('.');
+            path.insert(dot == std::string::npos || dot < path.rfind('/') ? path.size() : dot, "_" + std::to_string(i));
+        }
+        std::printf("every file name made distinct\n");
+    }
     const auto buildStart = std::chrono::steady_clock::now();
     auto root = BuildTree(files);
     std::printf("tree of %zu files built in %.0f ms\n", files.size(), Ms(std::chrono::steady_clock::now() - buildStart));
     const tw::TreeNodeList roots(root->Children().begin(), root->Children().end());
+    // Built once per tree on the loading worker, so it is timed apart from the walks.
+    std::vector<double> tableTimes;
+    std::shared_ptr<const tw::TreeNameTable> table;
+    for (int run = 0; run < 3; ++run) {
+        const auto tableStart = std::chrono::steady_clock::now();
+        table = tw::TreeNameTable::Build(roots);
+        tableTimes.push_back(Ms(std::chrono::steady_clock::now() - tableStart));
+    }
+    std::printf("name table of %zu nodes, %zu distinct names, built in %.0f ms (median of 3)\n", table->NodeCount(),
+                table->DistinctNames(), Median(tableTimes));
     const std::string rare(files[files.size() / 3].path.substr(files[files.size() / 3].path.rfind('/') + 1));
 
     const struct {
@@ -112,13 +149,13 @@ int main(int argc, char** argv) {
     for (const auto& c : cases) {
         std::vector<double> times;
         tw::ArchiveTreeNarrowing::Results results;
-        for (int run = 0; run < 5; ++run) {
+        for (int run = 0; run < kRuns; ++run) {
             tw::ArchiveTreeNarrowing narrowing;
-            narrowing.SetRoots(roots);
+            narrowing.SetRoots(roots, table);
             const auto start = std::chrono::steady_clock::now();
             results = c.filter ? narrowing.ApplyFilter(c.text) : narrowing.Search(c.text);
             times.push_back(Ms(std::chrono::steady_clock::now() - start));
-            if (run == 4) {
+            if (run == kRuns - 1) {
                 const auto hitStart = std::chrono::steady_clock::now();
                 const auto hit = c.filter ? narrowing.ApplyFilter(c.text) : narrowing.Search(c.text);
                 std::printf("  cache hit %.3f ms\n", Ms(std::chrono::steady_clock::now() - hitStart));
@@ -149,5 +186,139 @@ int main(int argc, char** argv) {
         std::printf("show %s (%zu wrapper folders): reset, expand and first paint %.1f ms (goal < 100)\n",
                     largestLabel.c_str(), Folders(*largest), Ms(std::chrono::steady_clock::now() - start));
     }
+}
+
+namespace {
+
+// Stat-description blocks and JSON lines, as the game's text files hold them.
+QString SyntheticText(std::size_t bytes) {
+    QString text;
+    text.reserve(qsizetype(bytes / 2 + 256));
+    for (int i = 0; std::size_t(text.size()) * 2 < bytes; ++i) {
+        if (i % 3 != 2) {
+            text += QStringLiteral("description\n\t1 base_fire_damage_resistance_%1_%\n\t2\n"
+                                   "\t\t1|# \"{0}% to Fire Resistance\" // rounded\n"
+                                   "\t\t#|-1 \"{0}% reduced Fire Resistance\" negate 1\n"
+                                   "\tlang \"Russian\"\n\t1\n\t\t# \"{0}% к сопротивлению огню\"\n\n")
+                        .arg(i);
+        } else {
+            text += QStringLiteral("{\"Id\": \"Metadata/Items/Rings/Ring%1\", \"Name\": \"Ruby Ring\", \"Level\": %2, "
+                                   "\"Tags\": [\"ring\", \"default\"], \"Implicit\": GetStat(\"fire_res\", 0x1F)},\n")
+                        .arg(i)
+                        .arg(i % 100);
+        }
+    }
+    return text;
+}
+
+// One line of the given size: JSON records without line breaks.
+QString SingleLine(std::size_t bytes) {
+    QString text = SyntheticText(bytes);
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+// What the editor did before: every block coloured as the document changes.
+class WholeDocumentColorizer final : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString& text) override {
+        QTextCharFormat format;
+        format.setForeground(QColor(200, 120, 40));
+        for (const auto& range : tw::ColorizeLine(text)) setFormat(range.Start, range.End - range.Start, format);
+    }
+};
+
+template <typename F>
+double Time(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return Ms(std::chrono::steady_clock::now() - start);
+}
+
+void RunTextCase(const char* label, const QString& source, bool wholeDocumentToo) {
+    const auto bytes = tw::EncodeText(source, tw::GameTextEncoding::Utf16LeWithMark);
+    QString decoded;
+    const double decode = Time([&] { decoded = tw::DecodeText(bytes); });
+
+    tw::EditorTextView view;
+    view.resize(900, 700);
+    auto* colorizer = new tw::TwCoreSyntaxColorizer(&view);
+    view.show();
+    QApplication::processEvents();
+    const double set = Time([&] { view.setPlainText(decoded); });
+    const double colour = Time([&] { colorizer->ColourVisibleBlocks(); });
+    const double paint = Time([&] { (void)view.viewport()->grab(); });
+
+    // A key at the very end, then the paint that shows it.
+    view.moveCursor(QTextCursor::End);
+    view.ensureCursorVisible();
+    (void)view.viewport()->grab();
+    std::vector<double> keys;
+    for (int i = 0; i < 9; ++i) {
+        keys.push_back(Time([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QApplication::sendEvent(&view, &press);
+            (void)view.viewport()->grab();
+        }));
+    }
+
+    // "//" toggled over 10,000 lines from the top, then painted.
+    double toggle = 0;
+    if (view.document()->blockCount() >= 10000) {
+        view.moveCursor(QTextCursor::Start);
+        toggle = Time([&] {
+            tw::ToggleLinesComment(*view.document(), {1, 10000}, true);
+            (void)view.viewport()->grab();
+        });
+    }
+    std::printf("%-14s %5.1f MB, %7d lines: decode %6.1f ms, setPlainText %7.1f ms, colouring %5.1f ms, first paint "
+                "%5.1f ms (goal for 10 MB: all < 1000); key %5.1f ms (goal < 16); toggle 10,000 lines %6.1f ms "
+                "(goal < 250)\n",
+                label, double(bytes.size()) / 1e6, view.document()->blockCount(), decode, set, colour, paint,
+                Median(keys), toggle);
+
+    if (wholeDocumentToo) {
+        QPlainTextEdit plain;
+        plain.resize(900, 700);
+        plain.show();
+        QApplication::processEvents();
+        const double plainSet = Time([&] { plain.setPlainText(decoded); });
+        QPlainTextEdit coloured;
+        coloured.resize(900, 700);
+        new WholeDocumentColorizer(coloured.document());
+        coloured.show();
+        QApplication::processEvents();
+        const double colouredSet = Time([&] { coloured.setPlainText(decoded); });
+        std::printf("%-14s   setPlainText without colouring %7.1f ms, with the whole document coloured %7.1f ms\n", "",
+                    plainSet, colouredSet);
+    }
+}
+
+void RunTextCases() {
+    RunTextCase("1 MB", SyntheticText(1u << 20), true);
+    RunTextCase("10 MB", SyntheticText(10u << 20), true);
+    RunTextCase("50 MB", SyntheticText(50u << 20), false);
+    RunTextCase("1 MB one line", SingleLine(1u << 20), false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    // "--extraction" runs the extraction case alone.
+    if (arguments.contains(QStringLiteral("--extraction"))) {
+        extraction_case::Run();
+        return 0;
+    }
+    if (!arguments.contains(QStringLiteral("--text_only"))) {
+        RunTreeCases();
+        extraction_case::Run();
+    }
+    if (!arguments.contains(QStringLiteral("--tree_only"))) RunTextCases();
     return 0;
 }

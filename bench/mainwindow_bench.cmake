@@ -1,1 +1,1 @@
-target_link_libraries(${name} PRIVATE twmainwindowui twmainwindowstates)
+target_link_libraries(${name} PRIVATE twapptools twmainwindowui twmainwindowstates)

@@ -12,14 +12,15 @@
 #include <memory>
 #include <string>
 
+#include "app/tools/ToolWindowsWiring.h"
 #include "app/ui/ShellStyles.h"
 #include "core/bundles/OodleCodec.h"
 #include "core/session/ArchiveSession.h"
 #include "mainwindow/PoolFuture.h"
 #include "mainwindow/ToolWindowInputs.h"
 #include "mainwindow/ui/MainWindow.h"
-#include "tests/support/mainwindowui/MainWindowStates.h"
 #include "tests/support/GameArchiveFixture.h"
+#include "tests/support/mainwindowui/MainWindowStates.h"
 
 namespace {
 
@@ -40,6 +41,23 @@ void BM_MainWindowBuiltAndFirstPainted(benchmark::State& state) {
 }
 BENCHMARK(BM_MainWindowBuiltAndFirstPainted)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// As the tool builds it: the real PoE1 and PoE2 skills panels placed hidden.
+void BM_MainWindowWithRealSkillsPanels(benchmark::State& state) {
+    auto services = MainWindowServices::StandIns();
+    services.ToolWindows = tw::RealToolWindows();
+    for (auto _ : state) {
+        auto window = std::make_unique<MainWindow>(0, services);
+        window->show();
+        window->repaint();
+        QApplication::processEvents();
+        state.PauseTiming();
+        window.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MainWindowWithRealSkillsPanels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_LanguageSwitchWithRepaint(benchmark::State& state) {
     MainWindow window(0, MainWindowServices::StandIns());
     window.show();
@@ -51,20 +69,6 @@ void BM_LanguageSwitchWithRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LanguageSwitchWithRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// The gallery's busiest state: black screen ticked, its exclusive rules
-// applied, while a busy line runs; one synchronous repaint of the whole window.
-void BM_BusiestStateRepaint(benchmark::State& state) {
-    tw::test::MainWindowStage stage(0);
-    stage.OpenArchive();
-    stage.Tick("black");
-    stage.StartBusy();
-    MainWindow& window = stage.Window();
-    window.show();
-    QApplication::processEvents();
-    for (auto _ : state) window.repaint();
-}
-BENCHMARK(BM_BusiestStateRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 std::filesystem::path fixtureCache = TW_BENCH_CACHE_DIR;
 
@@ -81,6 +85,19 @@ void BM_ObjectScriptListOffTheUiThread(benchmark::State& state) {
     state.counters["scripts"] = double(scripts);
 }
 BENCHMARK(BM_ObjectScriptListOffTheUiThread)->Unit(benchmark::kMillisecond)->Iterations(10);
+// The gallery's busiest state: black screen ticked, its exclusive rules
+// applied, while a busy line runs; one synchronous repaint of the whole window.
+void BM_BusiestStateRepaint(benchmark::State& state) {
+    tw::test::MainWindowStage stage(0);
+    stage.OpenArchive();
+    stage.Tick("black");
+    stage.StartBusy();
+    MainWindow& window = stage.Window();
+    window.show();
+    QApplication::processEvents();
+    for (auto _ : state) window.repaint();
+}
+BENCHMARK(BM_BusiestStateRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -208,18 +208,26 @@ int ReadLengthsNew(HeaderReader& br, std::size_t sizeBits, CodeLengths& cl) {
 }
 
 // Canonical codes in order of (length, listed order); the table is indexed by
-// the next 11 stream bits, LSB first. Fails unless the code is complete.
-bool BuildTable(const CodeLengths& cl, TableEntry* table) {
+// the next `bits` stream bits, LSB first, where `bits` is the longest code's
+// length: shorter tables of short codes are quicker to fill. Fails unless the
+// code is complete.
+bool BuildTable(const CodeLengths& cl, TableEntry* table, int& bits) {
     std::size_t kraft = 0;
-    for (int len = 1; len <= kMaxCodeLength; ++len)
-        kraft += std::size_t(cl.count[len]) << (kTableBits - len);
-    if (kraft != kTableSize) return false;
-    std::size_t slot = 0;
+    int longest = 0;
     for (int len = 1; len <= kMaxCodeLength; ++len) {
-        const std::size_t step = std::size_t(1) << (kTableBits - len);
+        kraft += std::size_t(cl.count[len]) << (kTableBits - len);
+        if (cl.count[len] != 0) longest = len;
+    }
+    if (kraft != kTableSize) return false;
+    bits = longest;
+    // reverse_bits(x) over `bits` bits is the 11-bit reversal of x << (11 - bits).
+    const int up = kTableBits - longest;
+    std::size_t slot = 0;
+    for (int len = 1; len <= longest; ++len) {
+        const std::size_t step = std::size_t(1) << (longest - len);
         for (int i = 0; i < cl.count[len]; ++i) {
             const TableEntry e{std::uint8_t(len), cl.symbols[len][i]};
-            for (std::size_t j = 0; j < step; ++j) table[kReverse11[slot + j]] = e;
+            for (std::size_t j = 0; j < step; ++j) table[kReverse11[(slot + j) << up]] = e;
             slot += step;
         }
     }
@@ -227,8 +235,8 @@ bool BuildTable(const CodeLengths& cl, TableEntry* table) {
 }
 
 template <typename Reader>
-inline std::uint8_t DecodeSymbol(Reader& r, const TableEntry* table) {
-    const TableEntry e = table[r.Window() & (kTableSize - 1)];
+inline std::uint8_t DecodeSymbol(Reader& r, const TableEntry* table, std::size_t mask) {
+    const TableEntry e = table[r.Window() & mask];
     r.Consume(e.length);
     return e.symbol;
 }
@@ -236,7 +244,7 @@ inline std::uint8_t DecodeSymbol(Reader& r, const TableEntry* table) {
 // One part: LE u16 split, then stream A forward, B forward from the split and
 // C backward from the end; symbols go out A, C, B, A, C, B, ...
 bool DecodePart(std::span<const std::uint8_t> src, std::uint8_t* out, std::size_t n,
-                const TableEntry* table) {
+                const TableEntry* table, std::size_t mask) {
     if (src.size() < 2) return false;
     const std::size_t split = src[0] | (std::size_t(src[1]) << 8);
     const std::uint8_t* data = src.data() + 2;
@@ -251,21 +259,21 @@ bool DecodePart(std::span<const std::uint8_t> src, std::uint8_t* out, std::size_
         c.Refill();
         b.Refill();
         for (int k = 0; k < 5; ++k) {
-            out[i] = DecodeSymbol(a, table);
-            out[i + 1] = DecodeSymbol(c, table);
-            out[i + 2] = DecodeSymbol(b, table);
+            out[i] = DecodeSymbol(a, table, mask);
+            out[i + 1] = DecodeSymbol(c, table, mask);
+            out[i + 2] = DecodeSymbol(b, table, mask);
             i += 3;
         }
     }
     while (i < n) {
         a.Refill();
-        out[i++] = DecodeSymbol(a, table);
+        out[i++] = DecodeSymbol(a, table, mask);
         if (i == n) break;
         c.Refill();
-        out[i++] = DecodeSymbol(c, table);
+        out[i++] = DecodeSymbol(c, table, mask);
         if (i == n) break;
         b.Refill();
-        out[i++] = DecodeSymbol(b, table);
+        out[i++] = DecodeSymbol(b, table, mask);
     }
     return a.Position() == split && c.Position() == std::ptrdiff_t(b.Position());
 }
@@ -289,16 +297,18 @@ bool DecodeHuffman(std::span<const std::uint8_t> src, std::span<std::uint8_t> ds
         return pos == src.size();
     }
     TableEntry table[kTableSize];
-    if (!BuildTable(cl, table)) return false;
+    int bits = 0;
+    if (!BuildTable(cl, table, bits)) return false;
+    const std::size_t mask = (std::size_t(1) << bits) - 1;
     const auto body = src.subspan(pos);
-    if (!twoHalves) return DecodePart(body, dst.data(), dst.size(), table);
+    if (!twoHalves) return DecodePart(body, dst.data(), dst.size(), table, mask);
     if (body.size() < 3) return false;
     const std::size_t mid = body[0] | (std::size_t(body[1]) << 8) | (std::size_t(body[2]) << 16);
     const auto halves = body.subspan(3);
     if (mid > halves.size()) return false;
     const std::size_t firstCount = (dst.size() + 1) / 2;
-    return DecodePart(halves.first(mid), dst.data(), firstCount, table) &&
-           DecodePart(halves.subspan(mid), dst.data() + firstCount, dst.size() - firstCount, table);
+    return DecodePart(halves.first(mid), dst.data(), firstCount, table, mask) &&
+           DecodePart(halves.subspan(mid), dst.data() + firstCount, dst.size() - firstCount, table, mask);
 }
 
 }  // namespace codec::entropy::detail

@@ -256,10 +256,16 @@ template <int Mode, bool MultiCommand>
 bool RunCommands(LzTable& t, std::uint8_t* stream, std::size_t offset, std::size_t length) {
     const std::size_t end = offset + length;
     std::size_t pos = offset == 0 ? kStartBytes : offset;
-    // Slots live at recent[8..14], the explicit offset goes to recent[15]; the
-    // low half only absorbs the shift below.
-    std::uint32_t recent[16];
-    std::fill(recent, recent + 16, kInitialRecent);
+    // The seven recent slots as values and an order: `order` holds, 3 bits per
+    // slot from the front, which value each slot has. Moving a slot to the
+    // front moves 3-bit fields in a register; only the chosen value is loaded
+    // and stored, with loads and stores of one size, so a load never waits on
+    // a partly overlapping store (as moving the slots through an array did).
+    std::uint32_t values[kRecentSlots];
+    std::fill(values, values + kRecentSlots, kInitialRecent);
+    std::uint32_t order = 0;
+    for (std::uint32_t k = 0; k < std::uint32_t(kRecentSlots); ++k) order |= k << (3 * k);
+    std::uint32_t last = kInitialRecent;  // the front slot
     std::size_t lenFront = 0;
     std::size_t lenBack = t.lengthCount;
     std::size_t nextDistance = 0;
@@ -277,21 +283,26 @@ bool RunCommands(LzTable& t, std::uint8_t* stream, std::size_t offset, std::size
         }
         if (lit != 0) {
             if (lit > end - pos) return false;
-            if (!CopyLiterals<Mode>(t, stream, pos, end, offset, lit, recent[8])) return false;
+            if (!CopyLiterals<Mode>(t, stream, pos, end, offset, lit, last)) return false;
             pos += lit;
         }
 
-        // Move the chosen slot to the front: recent[slot .. slot + 8) shifts up by one.
+        // Selector 7 is the next explicit offset, which takes the value of
+        // the last slot; either way that slot goes to the front and the ones
+        // before it move back by one. The offset is loaded either way (the
+        // scratch block has slack behind the distances).
         const std::uint32_t slot = cmd >> 5;
-        if (slot == kRecentSlots) {
-            if (nextDistance == t.distanceCount) return false;
-            recent[15] = t.distances[nextDistance++];
-        }
-        const std::uint32_t dist = recent[8 + slot];
-        std::uint32_t moved[8];
-        std::memcpy(moved, recent + slot, sizeof moved);
-        std::memcpy(recent + slot + 1, moved, sizeof moved);
-        recent[8] = dist;
+        const bool fresh = slot == std::uint32_t(kRecentSlots);
+        if (fresh && nextDistance == t.distanceCount) return false;
+        const std::uint32_t next = t.distances[nextDistance];
+        nextDistance += fresh;
+        const std::uint32_t at = 3 * (fresh ? std::uint32_t(kRecentSlots - 1) : slot);
+        const std::uint32_t which = (order >> at) & 7;
+        const std::uint32_t dist = fresh ? next : values[which];
+        values[which] = dist;
+        const std::uint32_t before = order & ((std::uint32_t(1) << at) - 1);
+        order = (order & ~((std::uint32_t(8) << at) - 1)) | (before << 3) | which;
+        last = dist;
         if (dist == 0 || dist > pos) return false;
 
         std::size_t len = (cmd & 7) + 2;
@@ -308,7 +319,7 @@ bool RunCommands(LzTable& t, std::uint8_t* stream, std::size_t offset, std::size
         for (const Stream& s : t.commands)
             if (s.pos != s.end) return false;
     }
-    if (pos < end && !CopyLiterals<Mode>(t, stream, pos, end, offset, end - pos, recent[8]))
+    if (pos < end && !CopyLiterals<Mode>(t, stream, pos, end, offset, end - pos, last))
         return false;
     return true;
 }

@@ -170,17 +170,11 @@ constexpr std::size_t kMostReachPerToken = 32;
 // Below this many tokens of proven room the checked loop takes over.
 constexpr std::size_t kLeastFastTokens = 16;
 
-// The unchecked copy of 8 <= d < 16 and of d < 8: sources overlap the bytes
-// being written, so the steps stay in order.
+// The unchecked copy of a short match at d < 16. Byte by byte: the sources
+// were stored a moment ago by wider stores, and a byte load is served from
+// such a store where an 8-byte load across two of them waits for both.
 inline void CopyShortDistance(std::uint8_t* dst, std::size_t d, std::size_t len) {
     const std::uint8_t* src = dst - d;
-    if (d >= 8) {
-        // The second step's load waits for the first's store, so it runs
-        // only when the match needs it.
-        std::memcpy(dst, src, 8);
-        if (len > 8) std::memcpy(dst + 8, src + 8, 8);
-        return;
-    }
     for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
 }
 
@@ -221,125 +215,143 @@ template <bool kDeltaLiterals>
         n = std::min(n, (outLeft - (kMostReachPerToken - kMostOutputPerToken)) / kMostOutputPerToken);
         if (n < kLeastFastTokens) break;
         const std::uint8_t* const stretchEnd = cmd + n;
-        do {
-            const std::uint32_t c = *cmd++;
-            if (c >= 24) [[likely]] {
-                const std::size_t litLen = c & 7;
-                const std::size_t matchLen = (c >> 3) & 15;
-                if constexpr (kDeltaLiterals) {
-                    if (recent >= 8) {
-                        // At most 7 literals: one 8-byte add.
-                        constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
-                        constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-                        std::uint64_t a, b;
-                        std::memcpy(&a, lit, 8);
-                        std::memcpy(&b, dst - recent, 8);
-                        const std::uint64_t sum = ((a & kLow) + (b & kLow)) ^ ((a ^ b) & kHigh);
-                        std::memcpy(dst, &sum, 8);
+        // Deep stretches have a near offset for every token and lie over
+        // 64 KiB into the stream, so no token tests the near offsets' end and
+        // a distance needs only to be nonzero.
+        auto stretch = [&]<bool kDeep>() {
+            do {
+                const std::uint32_t c = *cmd++;
+                if (c >= 24) [[likely]] {
+                    const std::size_t litLen = c & 7;
+                    const std::size_t matchLen = (c >> 3) & 15;
+                    if constexpr (kDeltaLiterals) {
+                        if (recent >= 8) {
+                            // At most 7 literals: one 8-byte add.
+                            constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
+                            constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+                            std::uint64_t a, b;
+                            std::memcpy(&a, lit, 8);
+                            std::memcpy(&b, dst - recent, 8);
+                            const std::uint64_t sum = ((a & kLow) + (b & kLow)) ^ ((a ^ b) & kHigh);
+                            std::memcpy(dst, &sum, 8);
+                        } else {
+                            const std::uint8_t* back = dst - recent;
+                            for (std::size_t i = 0; i < litLen; ++i) dst[i] = std::uint8_t(lit[i] + back[i]);
+                        }
                     } else {
-                        const std::uint8_t* back = dst - recent;
-                        for (std::size_t i = 0; i < litLen; ++i) dst[i] = std::uint8_t(lit[i] + back[i]);
+                        std::memcpy(dst, lit, 16);
                     }
-                } else {
-                    std::memcpy(dst, lit, 16);
-                }
-                dst += litLen;
-                lit += litLen;
-                // The next near offset is read whether or not the token takes
-                // it: `near` is at most nearEnd, and two readable bytes follow
-                // there (the far-offset counts in the source, or scratch slack).
-                const std::size_t next = LoadLE16(near);
-                const std::size_t takes = std::size_t((c >> 7) & 1) - 1;  // all ones: a new offset
-                if ((near == nearEnd) & (takes != 0)) [[unlikely]] {
-                    ok = false;
-                    break;
-                }
-                recent = (recent & ~takes) | (next & takes);
-                near += 2 & takes;
-                if (recent - 1 >= std::size_t(dst - out)) [[unlikely]] {
-                    ok = false;
-                    break;
-                }
-                if (recent >= 16) [[likely]] {
-                    std::memcpy(dst, dst - recent, 16);
-                } else {
-                    CopyShortDistance(dst, recent, matchLen);
-                }
-                dst += matchLen;
-            } else if (c > 2) {
-                const std::size_t matchLen = c + 5;
-                if (far == farEnd) [[unlikely]] {
-                    ok = false;
-                    break;
-                }
-                const std::size_t d = std::size_t(dst - halfBegin) + *far++;
-                if (d == 0) [[unlikely]] {
-                    ok = false;
-                    break;
-                }
-                if (d >= 16) [[likely]] {
-                    const std::uint8_t* src = dst - d;
-                    std::memcpy(dst, src, 16);
-                    std::memcpy(dst + 16, src + 16, 16);
-                } else {
-                    CopyMatch(dst, dstHalfEnd, d, matchLen);
-                }
-                dst += matchLen;
-                recent = d;
-            } else {
-                // Long tokens: tested in full, and the stretch ends.
-                std::size_t extra = 0;
-                if (!lengths.Read(extra)) {
-                    ok = false;
-                    break;
-                }
-                if (c == 0) {
-                    const std::size_t litLen = 64 + extra;
-                    if (litLen > std::size_t(litEnd - lit) || litLen > std::size_t(dstHalfEnd - dst)) {
-                        ok = false;
-                        break;
-                    }
-                    PutLiterals<kDeltaLiterals>(dst, dstHalfEnd, lit, litLen, recent);
                     dst += litLen;
                     lit += litLen;
-                    break;
-                }
-                std::size_t d;
-                std::size_t matchLen;
-                if (c == 1) {
-                    matchLen = 91 + extra;
-                    if (near == nearEnd) {
+                    // The next near offset is read whether or not the token takes
+                    // it: `near` is at most nearEnd, and two readable bytes follow
+                    // there (the far-offset counts in the source, or scratch slack).
+                    const std::size_t next = LoadLE16(near);
+                    const std::size_t takes = std::size_t((c >> 7) & 1) - 1;  // all ones: a new offset
+                    if constexpr (!kDeep) {
+                        if ((near == nearEnd) & (takes != 0)) [[unlikely]] {
+                            ok = false;
+                            break;
+                        }
+                    }
+                    recent = (recent & ~takes) | (next & takes);
+                    near += 2 & takes;
+                    if constexpr (kDeep) {
+                        // A near offset is below 65,536, nearer than the stream
+                        // start; far and earlier distances were tested when taken.
+                        if (recent == 0) [[unlikely]] {
+                            ok = false;
+                            break;
+                        }
+                    } else if (recent - 1 >= std::size_t(dst - out)) [[unlikely]] {
                         ok = false;
                         break;
                     }
-                    d = LoadLE16(near);
-                    near += 2;
-                    if (d - 1 >= std::size_t(dst - out)) {
+                    if (recent >= 16) [[likely]] {
+                        std::memcpy(dst, dst - recent, 16);
+                    } else {
+                        CopyShortDistance(dst, recent, matchLen);
+                    }
+                    dst += matchLen;
+                } else if (c > 2) {
+                    const std::size_t matchLen = c + 5;
+                    if (far == farEnd) [[unlikely]] {
                         ok = false;
                         break;
                     }
+                    const std::size_t d = std::size_t(dst - halfBegin) + *far++;
+                    if (d == 0) [[unlikely]] {
+                        ok = false;
+                        break;
+                    }
+                    if (d >= 16) [[likely]] {
+                        const std::uint8_t* src = dst - d;
+                        std::memcpy(dst, src, 16);
+                        std::memcpy(dst + 16, src + 16, 16);
+                    } else {
+                        CopyMatch(dst, dstHalfEnd, d, matchLen);
+                    }
+                    dst += matchLen;
+                    recent = d;
                 } else {
-                    matchLen = 29 + extra;
-                    if (far == farEnd) {
+                    // Long tokens: tested in full, and the stretch ends.
+                    std::size_t extra = 0;
+                    if (!lengths.Read(extra)) {
                         ok = false;
                         break;
                     }
-                    d = std::size_t(dst - halfBegin) + *far++;
-                    if (d == 0) {
+                    if (c == 0) {
+                        const std::size_t litLen = 64 + extra;
+                        if (litLen > std::size_t(litEnd - lit) || litLen > std::size_t(dstHalfEnd - dst)) {
+                            ok = false;
+                            break;
+                        }
+                        PutLiterals<kDeltaLiterals>(dst, dstHalfEnd, lit, litLen, recent);
+                        dst += litLen;
+                        lit += litLen;
+                        break;
+                    }
+                    std::size_t d;
+                    std::size_t matchLen;
+                    if (c == 1) {
+                        matchLen = 91 + extra;
+                        if (near == nearEnd) {
+                            ok = false;
+                            break;
+                        }
+                        d = LoadLE16(near);
+                        near += 2;
+                        if (d - 1 >= std::size_t(dst - out)) {
+                            ok = false;
+                            break;
+                        }
+                    } else {
+                        matchLen = 29 + extra;
+                        if (far == farEnd) {
+                            ok = false;
+                            break;
+                        }
+                        d = std::size_t(dst - halfBegin) + *far++;
+                        if (d == 0) {
+                            ok = false;
+                            break;
+                        }
+                    }
+                    if (matchLen > std::size_t(dstHalfEnd - dst)) {
                         ok = false;
                         break;
                     }
-                }
-                if (matchLen > std::size_t(dstHalfEnd - dst)) {
-                    ok = false;
+                    CopyMatch(dst, dstHalfEnd, d, matchLen);
+                    dst += matchLen;
+                    recent = d;
                     break;
                 }
-                CopyMatch(dst, dstHalfEnd, d, matchLen);
-                dst += matchLen;
-                recent = d;
-                break;
-            }
-        } while (cmd != stretchEnd);
+            } while (cmd != stretchEnd);
+        };
+        if (std::size_t(nearEnd - near) / 2 >= n && std::size_t(dst - out) > 0xFFFF)
+            stretch.template operator()<true>();
+        else
+            stretch.template operator()<false>();
         if (!ok) break;
     }
     cmdRef = cmd;

@@ -2,9 +2,11 @@
 
 namespace tw {
 
-void ArchiveTreeNarrowing::SetRoots(TreeNodeList roots) {
+void ArchiveTreeNarrowing::SetRoots(TreeNodeList roots, std::shared_ptr<const TreeNameTable> table) {
     std::lock_guard lock(mutex_);
     roots_ = std::make_shared<const TreeNodeList>(std::move(roots));
+    table_ = table && table->IsFor(*roots_) ? std::move(table) : nullptr;
+    tableChecked_ = table_ != nullptr;
     searchCache_.Clear();
     filterCache_.Clear();
 }
@@ -12,6 +14,8 @@ void ArchiveTreeNarrowing::SetRoots(TreeNodeList roots) {
 void ArchiveTreeNarrowing::Clear() {
     std::lock_guard lock(mutex_);
     roots_.reset();
+    table_.reset();
+    tableChecked_ = false;
     searchCache_.Clear();
     // Entries of a reloaded tree would show nodes of a disposed session.
     filterCache_.Clear();
@@ -48,6 +52,27 @@ std::size_t ArchiveTreeNarrowing::FilterCacheSize() const {
     return filterCache_.Size();
 }
 
+std::shared_ptr<const TreeNameTable> ArchiveTreeNarrowing::TableFor(const Results& roots, std::stop_token token) {
+    {
+        std::lock_guard lock(mutex_);
+        if (roots_ != roots) return nullptr;
+        if (tableChecked_) return table_;
+    }
+    // Small trees are walked directly; the table pays off above the parallel threshold.
+    std::shared_ptr<const TreeNameTable> table;
+    if (CountNodes(*roots, kParallelSearchNodeCount) > kParallelSearchNodeCount) {
+        table = TreeNameTable::Build(*roots, token);
+        if (!table && token.stop_requested()) return nullptr;
+    }
+    std::lock_guard lock(mutex_);
+    if (roots_ != roots) return nullptr;
+    if (!tableChecked_) {
+        table_ = table;
+        tableChecked_ = true;
+    }
+    return table_;
+}
+
 ArchiveTreeNarrowing::Results ArchiveTreeNarrowing::FilteredTree(const std::string& extension, const Results& roots,
                                                                  std::stop_token token) {
     {
@@ -55,7 +80,9 @@ ArchiveTreeNarrowing::Results ArchiveTreeNarrowing::FilteredTree(const std::stri
         if (auto hit = filterCache_.Find(extension)) return hit;
     }
     ++walks_;
-    auto results = std::make_shared<const TreeNodeList>(FilterNodesByExtension(*roots, extension, token));
+    const auto table = TableFor(roots, token);
+    auto results = std::make_shared<const TreeNodeList>(table ? table->FilterByExtension(extension, token)
+                                                              : FilterNodesByExtension(*roots, extension, token));
     if (token.stop_requested()) return nullptr;
     std::lock_guard lock(mutex_);
     if (roots_ != roots) return nullptr;  // reloaded meanwhile
@@ -102,7 +129,9 @@ ArchiveTreeNarrowing::Results ArchiveTreeNarrowing::Search(std::string_view text
     Results results = cached;
     if (!results) {
         ++walks_;
-        results = std::make_shared<const TreeNodeList>(ExecuteSearchWithOptimalStrategy(*roots, normalized, token));
+        const auto table = TableFor(roots, token);
+        results = std::make_shared<const TreeNodeList>(table ? table->Search(NodeNameMatcher(normalized), token)
+                                                             : ExecuteSearchWithOptimalStrategy(*roots, normalized, token));
         if (token.stop_requested()) return nullptr;
         std::lock_guard lock(mutex_);
         if (roots_ != roots) return nullptr;

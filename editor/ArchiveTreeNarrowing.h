@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "editor/EditorSearch.h"
+#include "editor/TreeNameTable.h"
 
 namespace tw {
 
@@ -19,7 +20,9 @@ class ArchiveTreeNarrowing {
 public:
     using Results = SearchResultCache::Results;
 
-    void SetRoots(TreeNodeList roots);
+    // A name table built over these roots (on the loading worker) serves the
+    // walks of a large tree; without one it is built by the first walk.
+    void SetRoots(TreeNodeList roots, std::shared_ptr<const TreeNameTable> table = nullptr);
     // Drops the roots, both caches and the filter (a reload, or closing).
     void Clear();
     bool HasRoots() const;
@@ -46,9 +49,13 @@ public:
 
 private:
     Results FilteredTree(const std::string& extension, const Results& roots, std::stop_token token);
+    // The table for these roots, built now if the tree is large and has none; else nothing.
+    std::shared_ptr<const TreeNameTable> TableFor(const Results& roots, std::stop_token token);
 
     mutable std::mutex mutex_;
     Results roots_;
+    std::shared_ptr<const TreeNameTable> table_;
+    bool tableChecked_ = false;  // small tree: walked without a table
     SearchResultCache searchCache_{false};
     SearchResultCache filterCache_{true};
     std::string extension_;

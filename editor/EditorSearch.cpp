@@ -93,7 +93,8 @@ SearchMode GetEffectiveSearchMode(std::string_view text) {
     return SearchMode::Simple;
 }
 
-NodeNameMatcher::NodeNameMatcher(std::string text) : text_(std::move(text)), mode_(GetEffectiveSearchMode(text_)) {
+NodeNameMatcher::NodeNameMatcher(std::string text)
+    : source_(text), text_(std::move(text)), mode_(GetEffectiveSearchMode(text_)) {
     if (mode_ == SearchMode::Regex) {
         // Names hold no "/", so the enclosing pair is a delimiter, not part of the expression.
         const std::string inner = text_.substr(1, text_.size() - 2);
@@ -123,7 +124,7 @@ bool NodeNameMatcher::MatchesSimple(std::string_view name) const {
 
 bool NodeNameMatcher::MatchesWildcardName(std::string_view name) const {
     if (asciiText_ && IsAscii(name)) {
-        char upperName[256];
+        char upperName[256] = {};
         std::string longName;
         char* units = upperName;
         if (name.size() > sizeof upperName) {
@@ -144,6 +145,22 @@ bool NodeNameMatcher::Matches(std::string_view name) const {
         case SearchMode::Simple: break;
     }
     return MatchesSimple(name);
+}
+
+bool NodeNameMatcher::Matches(const PreparedName& name) const {
+    switch (mode_) {
+        case SearchMode::Wildcard:
+            if (asciiText_ && name.Ascii) {
+                return Glob(name.UpperAscii.data(), name.UpperAscii.size(), upperAscii_.data(), upperAscii_.size());
+            }
+            break;
+        case SearchMode::Regex:
+            return regex_.match(QStringView(name.Utf16.data(), qsizetype(name.Utf16.size()))).hasMatch();
+        case SearchMode::Simple:
+            if (asciiText_) return name.UpperAscii.find(upperAscii_) != std::string_view::npos;
+            break;
+    }
+    return Matches(name.Utf8);
 }
 
 bool IsNodeMatch(const VuVereZaz::ITwCoreTreeNode& node, std::string_view text) {

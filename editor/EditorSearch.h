@@ -34,17 +34,30 @@ SearchMode GetEffectiveSearchMode(std::string_view text);
 // Regex: the text without its enclosing "/" as a case-insensitive expression
 // found anywhere in the name; one that does not compile is searched as
 // Simple with that inner text.
+// A name in the forms the matcher reads, prepared once per tree (TreeNameTable).
+struct PreparedName {
+    std::string_view Utf8;
+    std::string_view UpperAscii;  // Utf8 with its ASCII letters upper-cased
+    std::u16string_view Utf16;    // QString::fromUtf8 of Utf8
+    bool Ascii = true;
+};
+
 class NodeNameMatcher {
 public:
     explicit NodeNameMatcher(std::string text);
 
     bool Matches(std::string_view name) const;
+    // The same answer as Matches(name.Utf8), without converting the name.
+    bool Matches(const PreparedName& name) const;
     SearchMode Mode() const noexcept { return mode_; }
+    // The text it was made from; a matcher made from it again answers alike.
+    const std::string& Source() const noexcept { return source_; }
 
 private:
     bool MatchesSimple(std::string_view name) const;
     bool MatchesWildcardName(std::string_view name) const;
 
+    std::string source_;
     std::string text_;  // the Simple needle or the Wildcard pattern
     std::string upperAscii_;  // ASCII text, upper-cased
     std::u16string upperText_;

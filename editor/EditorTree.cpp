@@ -69,12 +69,15 @@ bool NameEqualsIgnoreCase(std::string_view a, std::string_view b) {
 }
 
 void SortDirectoryFirstInPlace(TreeNodeList& nodes) {
-    std::stable_sort(nodes.begin(), nodes.end(), [](const TreeNodePtr& a, const TreeNodePtr& b) {
+    const auto before = [](const TreeNodePtr& a, const TreeNodePtr& b) {
         const bool aDir = IsDirectoryNode(*a);
         const bool bDir = IsDirectoryNode(*b);
         if (aDir != bDir) return aDir;
         return VuVereZaz::CompareNamesIgnoreCase(a->Name(), b->Name()) < 0;
-    });
+    };
+    // Narrowed lists mostly keep the tree's order; a stable sort leaves a sorted list as it is.
+    if (std::is_sorted(nodes.begin(), nodes.end(), before)) return;
+    std::stable_sort(nodes.begin(), nodes.end(), before);
 }
 
 TreeNodeList SortDirectoryFirst(std::span<const TreeNodePtr> nodes) {

@@ -50,7 +50,8 @@ struct ApplyRunState {
     std::vector<std::string> selectedOptions;
     std::vector<std::string> serverSelectedOptions;  // fetched from the service
 
-    std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> pendingBundleReplacementsByHash;
+    // Decoded entries are views into their payload's buffer, which they keep alive.
+    std::unordered_map<std::uint64_t, SharedBytes> pendingBundleReplacementsByHash;
     ReplacementMap customBundleAdditionsByPath;  // the run's replacement map
     std::unordered_set<std::uint64_t> protectedBundleHashes;
     PathSet protectedGgpkPaths;

@@ -1,6 +1,10 @@
 #include "engine/OptionPayloadDecoding.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <deque>
 
@@ -110,6 +114,24 @@ PayloadEntries ReadEntries(std::span<const std::uint8_t> stream) {
 
 }  // namespace
 
+void DecodedOptionPayload::Free::operator()(std::uint8_t* p) const noexcept {
+    if (p != nullptr) ::munmap(p, capacity);
+}
+
+void DecodedOptionPayload::Resize(std::size_t size) {
+    if (size > capacity_) {
+        const std::size_t rounded = std::max<std::size_t>(size, 1);
+        // Mapped with its pages in place: first touches of 195 MB of fresh
+        // pages, one fault each, were a good part of a run's decode time
+        // (engine_decode_bench: 0.50-0.54 s with faults, 0.43-0.46 s without).
+        void* memory = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (memory == MAP_FAILED) throw std::bad_alloc();
+        bytes_ = std::unique_ptr<std::uint8_t[], Free>(static_cast<std::uint8_t*>(memory), Free{rounded});
+        capacity_ = rounded;
+    }
+    size_ = size;
+}
+
 template <typename T>
 T ReadValueAndAdvance(std::span<const std::uint8_t>& span) {
     const auto bytes = TakeBytes(span, sizeof(T), "value");
@@ -197,10 +219,9 @@ std::int32_t CollectOptionPayloadTargets(std::span<const std::uint8_t> entryStre
     return count;
 }
 
-std::int32_t DecodeOptionPayload(std::span<const std::uint8_t> entryStream,
-                                 std::unordered_map<std::uint64_t, std::vector<std::uint8_t>>& byHash,
-                                 ReplacementMap& byPath, const PathSet& protectedPaths,
-                                 const IgnoreMatcher& ignore) {
+std::int32_t DecodeOptionPayload(std::span<const std::uint8_t> entryStream, std::shared_ptr<const void> keepAlive,
+                                 std::unordered_map<std::uint64_t, SharedBytes>& byHash, ReplacementMap& byPath,
+                                 const PathSet& protectedPaths, const IgnoreMatcher& ignore) {
     std::int32_t count = 0;
     const auto read = ReadEntries(entryStream);
     // Room for every entry up front, so neither map rehashes while storing.
@@ -211,17 +232,27 @@ std::int32_t DecodeOptionPayload(std::span<const std::uint8_t> entryStream,
     if (float(wanted) > float(byHash.bucket_count()) * byHash.max_load_factor())
         byHash.reserve(std::max(wanted, 2 * byHash.size()));
     byPath.Reserve(byPath.Size() + (read.entries.size() - hashEntries));
+    // Views, not copies: copying 195 MB of entries into arrays of their own
+    // was a third of the step, most of it first touches of fresh pages.
     for (const auto& entry : read.entries) {
         if (entry.byHash) {
-            byHash[entry.hash] = std::vector<std::uint8_t>(entry.data.begin(), entry.data.end());
+            byHash[entry.hash] = SharedBytes(keepAlive, entry.data);
             ++count;
             continue;
         }
         if (protectedPaths.Contains(entry.path) || ignore.IsIgnored(entry.path)) continue;
-        byPath.Set(entry.path, std::vector<std::uint8_t>(entry.data.begin(), entry.data.end()));
+        byPath.Set(entry.path, SharedBytes(keepAlive, entry.data));
         ++count;
     }
     return count;
+}
+
+std::int32_t DecodeOptionPayload(std::span<const std::uint8_t> entryStream,
+                                 std::unordered_map<std::uint64_t, SharedBytes>& byHash, ReplacementMap& byPath,
+                                 const PathSet& protectedPaths, const IgnoreMatcher& ignore) {
+    auto copy = std::make_shared<const std::vector<std::uint8_t>>(entryStream.begin(), entryStream.end());
+    const std::span<const std::uint8_t> stream(*copy);
+    return DecodeOptionPayload(stream, std::move(copy), byHash, byPath, protectedPaths, ignore);
 }
 
 namespace {
@@ -268,20 +299,24 @@ void DecodeOptionPayloadsAsync(ApplyRunState& state, const ApplyRunInputs& input
     for (const auto& id : toFetch) fetchedIdByKey.emplace(PathCaseKey(id), id);
     auto fetchedId = [&](const std::string& id) -> const std::string& { return fetchedIdByKey.at(PathCaseKey(id)); };
 
-    DecodedOptionPayload stream;
+    // The protected payloads give only their targets, so one buffer serves them all.
+    DecodedOptionPayload targets;
     for (const auto& id : protectedIds) {
         VuVereZaz::ThrowIfCancelled(token);
-        LoadOptionPayload(fetched, fetchedId(id), codec, stream);
+        LoadOptionPayload(fetched, fetchedId(id), codec, targets);
         state.decodedProtectedOperations +=
-            CollectOptionPayloadTargets(stream.Span(), state.protectedBundleHashes, state.protectedGgpkPaths);
+            CollectOptionPayloadTargets(targets.Span(), state.protectedBundleHashes, state.protectedGgpkPaths);
     }
+    targets = DecodedOptionPayload();
+    // Each selected payload keeps its decoded stream: the entries stored point into it.
     for (const auto& id : state.serverSelectedOptions) {
         VuVereZaz::ThrowIfCancelled(token);
-        LoadOptionPayload(fetched, fetchedId(id), codec, stream);
+        auto stream = std::make_shared<DecodedOptionPayload>();
+        LoadOptionPayload(fetched, fetchedId(id), codec, *stream);
+        const auto span = stream->Span();
         state.decodedReplacementOperations +=
-            DecodeOptionPayload(stream.Span(), state.pendingBundleReplacementsByHash,
-                                state.customBundleAdditionsByPath, state.protectedGgpkPaths,
-                                inputs.ignoreMatcher);
+            DecodeOptionPayload(span, std::move(stream), state.pendingBundleReplacementsByHash,
+                                state.customBundleAdditionsByPath, state.protectedGgpkPaths, inputs.ignoreMatcher);
         state.optionCount += 1;
     }
 }

@@ -20,6 +20,7 @@
 #include "engine/ApplyRunState.h"
 #include "engine/IgnoreMatcher.h"
 #include "engine/ReplacementMap.h"
+#include "engine/SharedBytes.h"
 
 namespace VuVereZaz {
 class OodleCodec;
@@ -39,27 +40,25 @@ using OptionPayloadCodecLoader =
 inline constexpr std::int32_t kOptionPayloadBlockSize = 4 * 1024 * 1024;
 
 // The decoded entry stream of one payload: created once at full size (not
-// cleared) and filled block by block in place.
+// cleared) and filled block by block in place. Its memory is mapped with
+// its pages already in place (see Resize).
 class DecodedOptionPayload {
 public:
     DecodedOptionPayload() = default;
-    explicit DecodedOptionPayload(std::size_t size)
-        : bytes_(size == 0 ? nullptr : new std::uint8_t[size]), size_(size), capacity_(size) {}
+    explicit DecodedOptionPayload(std::size_t size) { Resize(size); }
     std::uint8_t* Data() noexcept { return bytes_.get(); }
     std::size_t Size() const noexcept { return size_; }
     // Makes it size bytes long, keeping the memory when it is large enough,
     // so that one run's payloads decode into pages already mapped.
-    void Resize(std::size_t size) {
-        if (size > capacity_) {
-            bytes_.reset(new std::uint8_t[size]);
-            capacity_ = size;
-        }
-        size_ = size;
-    }
+    void Resize(std::size_t size);
     std::span<const std::uint8_t> Span() const noexcept { return {bytes_.get(), size_}; }
 
 private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    struct Free {
+        std::size_t capacity;
+        void operator()(std::uint8_t* p) const noexcept;
+    };
+    std::unique_ptr<std::uint8_t[], Free> bytes_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
@@ -94,10 +93,14 @@ std::int32_t CollectOptionPayloadTargets(std::span<const std::uint8_t> entryStre
 
 // Stores the entries in the maps: hash entries always, path entries unless
 // protectedPaths holds them or ignore matches them. Returns the entries stored.
+// The entries stored are views into entryStream, whose memory keepAlive owns.
+std::int32_t DecodeOptionPayload(std::span<const std::uint8_t> entryStream, std::shared_ptr<const void> keepAlive,
+                                 std::unordered_map<std::uint64_t, SharedBytes>& byHash, ReplacementMap& byPath,
+                                 const PathSet& protectedPaths, const IgnoreMatcher& ignore);
+// The same over a copy of entryStream made once.
 std::int32_t DecodeOptionPayload(std::span<const std::uint8_t> entryStream,
-                                 std::unordered_map<std::uint64_t, std::vector<std::uint8_t>>& byHash,
-                                 ReplacementMap& byPath, const PathSet& protectedPaths,
-                                 const IgnoreMatcher& ignore);
+                                 std::unordered_map<std::uint64_t, SharedBytes>& byHash, ReplacementMap& byPath,
+                                 const PathSet& protectedPaths, const IgnoreMatcher& ignore);
 
 // The decode step of an apply run: fetches the selected and protected
 // payloads once, collects the protected targets first, then stores the

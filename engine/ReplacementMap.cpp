@@ -8,7 +8,7 @@ namespace tw {
 
 std::string PathCaseKey(std::string_view path) { return VuVereZaz::FoldCase(path); }
 
-bool ReplacementMap::Set(std::string_view path, std::vector<std::uint8_t> bytes) {
+bool ReplacementMap::Set(std::string_view path, SharedBytes bytes) {
     auto [it, added] = indexByKey_.try_emplace(PathCaseKey(path), entries_.size());
     if (!added) {
         entries_[it->second].bytes = std::move(bytes);

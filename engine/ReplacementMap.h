@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/SharedBytes.h"
+
 namespace tw {
 
 // The key that two game paths share when they differ only in letter case.
@@ -23,12 +25,12 @@ class ReplacementMap {
 public:
     struct Entry {
         std::string path;  // as first added
-        std::vector<std::uint8_t> bytes;
+        SharedBytes bytes;
     };
 
     // Sets the bytes for path, replacing an earlier value under any spelling
     // (the first spelling stays). Returns true when the path is new.
-    bool Set(std::string_view path, std::vector<std::uint8_t> bytes);
+    bool Set(std::string_view path, SharedBytes bytes);
     // Nothing when the map has no entry for path.
     const Entry* Find(std::string_view path) const;
     bool Contains(std::string_view path) const { return Find(path) != nullptr; }

@@ -30,6 +30,8 @@ public:
     virtual bool HasSelectedArchivePath() const = 0;
     virtual bool IsRunning() const = 0;
     virtual void SetRunning(bool running) = 0;
+    // An archive load runs in the background.
+    virtual bool IsArchiveLoading() const { return false; }
     virtual std::string GamePath() const = 0;
     virtual std::string FilePath() const = 0;
     virtual bool HasSession() const = 0;

@@ -1,18 +1,23 @@
 #include "app/tools/ToolWindowsWiring.h"
 
+#include <QPointer>
 #include <QString>
 #include <span>
 
 #include "beasts/BeastSettingsStore.h"
 #include "beasts/ui/BeastsConfigWindow.h"
 #include "colors/ui/ColorModsWindow.h"
+#include "colors/ui/MainWindowColorModsHost.h"
 #include "editor/ui/EditorWindow.h"
 #include "editor/ui/MainWindowEditorHost.h"
+#include "engine/StandardColorModsProfile.h"
 #include "engine/ui/IgnoreListWindow.h"
 #include "mainwindow/ui/MainWindow.h"
+#include "mainwindow/ui/MainWindowEngineBinding.h"
 #include "mainwindow/ui/ModalDialog.h"
 #include "minimapicons/MinimapIconSettingsStore.h"
 #include "minimapicons/ui/MinimapIconsConfigWindow.h"
+#include "service/StartWindowClient.h"
 #include "skills/ui/SkillsPoE1.h"
 #include "skills/ui/SkillsPoE2.h"
 #include "skills/ui/SkillsWindow.h"
@@ -44,6 +49,22 @@ void DeleteWith(QWidget* window, std::unique_ptr<T> owned) {
     QObject::connect(window, &QObject::destroyed, [held = owned.release()] { delete held; });
 }
 
+// The standard colour-mod profile of the platform the Apply button is set to,
+// from the shared service client. The tag is read on the UI thread; a wait for
+// it ends when the main window goes.
+MainWindowColorModsHost::ProfileDownload StandardProfileDownload(QWidget& mainWindow) {
+    auto dispatcher = std::make_shared<ui::QtUiDispatcher>(mainWindow);
+    QObject::connect(&mainWindow, &QObject::destroyed, [dispatcher] { dispatcher->Close(); });
+    QPointer<ui::MainWindow> window(qobject_cast<ui::MainWindow*>(&mainWindow));
+    return [window, dispatcher] {
+        const auto readTag = [window]() -> std::optional<std::string> {
+            if (!window) return std::nullopt;
+            return window->Platform().toStdString();
+        };
+        return MakeStandardColorModsProfileDownload(*dispatcher, readTag, *StartWindowClient::Client())();
+    };
+}
+
 class RealTools final : public ui::IToolWindows {
 public:
     QWidget* CreateSkillsPoE1() override { return new SkillsPoE1; }
@@ -73,7 +94,11 @@ public:
     }
 
     ToolWindow CreateColorModsWindow(QWidget& mainWindow) override {
-        auto* window = new ColorMods(nullptr, &mainWindow);
+        std::unique_ptr<MainWindowColorModsHost> host;
+        if (MainWindowEngine* engine = EngineOf(mainWindow))
+            host = std::make_unique<MainWindowColorModsHost>(*engine, StandardProfileDownload(mainWindow));
+        auto* window = new ColorMods(host.get(), &mainWindow);
+        DeleteWith(window, std::move(host));
         auto* events = new ToolWindowEvents(window);
         QObject::connect(window, &ColorMods::Closed, events, &ToolWindowEvents::Closed);
         QObject::connect(window, &ColorMods::CustomColorModsApplied, events, &ToolWindowEvents::CustomColorModsApplied);

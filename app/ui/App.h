@@ -60,6 +60,10 @@ public:
     void Shutdown(int exitCode);
 
     void SetFailureHandler(FailureHandler handler) { failureHandler_ = std::move(handler); }
+    // A failure a window caught in a handler of its own; dropped without a handler.
+    void HandleFailure(std::exception_ptr failure) {
+        if (failureHandler_) failureHandler_(failure);
+    }
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Brings legacy data folders under `appDataRoot` into its data folder:

@@ -18,6 +18,7 @@ QFuture<ContentDialogResult> ShellColorModsDialogs::ShowContentDialog(QWidget* o
         dialog->Content = std::get<QPointer<QWidget>>(spec.Content);
     }
     dialog->PrimaryButtonText = spec.PrimaryButtonText;
+    dialog->SecondaryButtonText = spec.SecondaryButtonText;
     dialog->CloseButtonText = spec.CloseButtonText;
     dialog->DefaultButton = spec.DefaultButton;
     QFuture<ContentDialogResult> future = dialog->ShowAsync(owner);
@@ -39,6 +40,15 @@ QFuture<std::optional<LoadProfileWindowResult>> ShellColorModsDialogs::ShowLoadP
     DeleteProfileFunction deleteProfile) {
     auto* window = new LoadProfileWindow(names, title, loadText, loadStandardText, cancelText,
                                          std::move(openProfileLocation), std::move(deleteProfile), owner);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    return window->ShowAsync();
+}
+
+QFuture<std::optional<QString>> ShellColorModsDialogs::ShowApplyProfileWindow(
+    QWidget* owner, const QStringList& names, const QString& title, const QString& applyText,
+    const QString& cancelText, OpenProfileLocationFunction openProfileLocation, DeleteProfileFunction deleteProfile) {
+    auto* window = new ApplyProfileWindow(names, title, applyText, cancelText, std::move(openProfileLocation),
+                                          std::move(deleteProfile), owner);
     window->setAttribute(Qt::WA_DeleteOnClose);
     return window->ShowAsync();
 }

@@ -22,6 +22,7 @@ struct ColorModsContentDialogSpec {
     QString PrimaryButtonText;
     QString CloseButtonText;
     ContentDialogButton DefaultButton = ContentDialogButton::None;
+    QString SecondaryButtonText;  // none when empty
 };
 
 class IColorModsDialogs {
@@ -35,7 +36,13 @@ public:
         QWidget* owner, const QStringList& names, const QString& title, const QString& loadText,
         const QString& loadStandardText, const QString& cancelText, OpenProfileLocationFunction openProfileLocation,
         DeleteProfileFunction deleteProfile) = 0;
-    // The desktop's default handler for the folder; never a command line.
+    // The name chosen in ApplyProfileWindow, or none.
+    virtual QFuture<std::optional<QString>> ShowApplyProfileWindow(QWidget* owner, const QStringList& names,
+                                                                   const QString& title, const QString& applyText,
+                                                                   const QString& cancelText,
+                                                                   OpenProfileLocationFunction openProfileLocation,
+                                                                   DeleteProfileFunction deleteProfile) = 0;
+    // The desktop's default handler for the folder or file; never a command line.
     virtual void OpenFolder(const QUrl& folder) = 0;
 };
 
@@ -47,6 +54,11 @@ public:
         QWidget* owner, const QStringList& names, const QString& title, const QString& loadText,
         const QString& loadStandardText, const QString& cancelText, OpenProfileLocationFunction openProfileLocation,
         DeleteProfileFunction deleteProfile) override;
+    QFuture<std::optional<QString>> ShowApplyProfileWindow(QWidget* owner, const QStringList& names,
+                                                           const QString& title, const QString& applyText,
+                                                           const QString& cancelText,
+                                                           OpenProfileLocationFunction openProfileLocation,
+                                                           DeleteProfileFunction deleteProfile) override;
     void OpenFolder(const QUrl& folder) override;
 };
 

@@ -139,7 +139,8 @@ QWidget* ColorMods::BuildItemRow(const ColorModEntry& entry) {
     dock->addSpacing(10);
     dock->addWidget(remove);
     connect(enable, &QPushButton::clicked, this, [this, entry] { ToggleModLineEnabled(entry); });
-    // Restore and Delete get their clicks with the list's actions.
+    connect(restore, &QPushButton::clicked, this, [this, entry] { RestoreModLine_Click(entry); });
+    connect(remove, &QPushButton::clicked, this, [this, entry] { DeleteModLine_Click(entry); });
     return row;
 }
 
@@ -264,7 +265,7 @@ void ColorMods::SearchGgpkView(const QString& searchText, QWidget* modsPanel) {
     parts.textErrorPrefix = [this] { return _t.TextErrorPrefix; };
     parts.applyTranslation = [this] { ApplyColorModsTranslation(); };
     parts.setIsViewingListFalse = [this] { _isViewingList = false; };
-    parts.hasIndex = [this] { return _mainWindow && _host && _host->Session() != nullptr; };
+    parts.hasIndex = [this] { return _host && _host->Session() != nullptr; };
     parts.setSearchResultsWithFiles = [this](const std::vector<ColorModsSearchResult>& r) {
         _searchResultsWithFiles = r;
     };
@@ -284,8 +285,7 @@ void ColorMods::RenderSearchResults(QWidget* panel, const std::vector<ColorModsS
     parts.textMoreResultsSuffix = [this] { return _t.TextMoreResultsAvailableSuffix; };
     parts.tipRowText = [this] { return _t.TipClickToEditColor; };
     parts.tipAddButton = [this] { return _t.TipAddThisLine; };
-    // Adding a line belongs to the list's actions, which are not wired yet.
-    parts.addModLineClick = [](const QString&, const QString&) {};
+    parts.addModLineClick = [this](const QString& text, const QString& fileName) { AddModLine_Click(text, fileName); };
     parts.logSearchResults = [this](const QStringList& texts) { LogSearchResults(texts); };
     _searchService.RenderSearchResults(_searchState, panel, results, parts);
 }

@@ -209,7 +209,7 @@ QFuture<void> ColorModsProfilesUiService::SaveProfileAsync(QWidget* owner, const
         QPointer<QLineEdit> input = content->findChild<QLineEdit*>(QStringLiteral("ProfileNameInput"));
         const ColorModsContentDialogSpec spec{texts.DialogSaveProfileTitle, QPointer<QWidget>(content.get()),
                                               texts.DialogSavePrimary, texts.DialogCancel,
-                                              ContentDialogButton::Primary};
+                                              ContentDialogButton::Primary, {}};
         Await(dialogs_.ShowContentDialog(guardedOwner, spec), this,
               [this, guardedOwner, texts, list, done, content, input](std::optional<ContentDialogResult> result) {
                   if (result != ContentDialogResult::Primary || !input) return done();
@@ -332,7 +332,7 @@ QFuture<bool> ColorModsProfilesUiService::TryDeleteProfileWithConfirmationAsync(
     const ColorModsContentDialogSpec spec{
         texts.DialogDeleteProfileTitle, texts.DialogDeleteProfileContentPrefix + QStringLiteral(" '") + name +
                                             QStringLiteral("'?"),
-        texts.DialogDeletePrimary, texts.DialogCancel, ContentDialogButton::Close};
+        texts.DialogDeletePrimary, texts.DialogCancel, ContentDialogButton::Close, {}};
     Await(dialogs_.ShowContentDialog(owner, spec), this, [this, promise, name](std::optional<ContentDialogResult> result) {
         promise->addResult(result == ContentDialogResult::Primary && profilesStore_.DeleteProfile(name));
         promise->finish();
@@ -362,7 +362,7 @@ QFuture<void> ColorModsProfilesUiService::DeleteProfileAsync(QWidget* owner, con
                                                  [](QListWidget* widget) { widget->deleteLater(); });
         const ColorModsContentDialogSpec spec{texts.DialogDeleteProfileTitle, QPointer<QWidget>(list.get()),
                                               texts.DialogDeletePrimary, texts.DialogCancel,
-                                              ContentDialogButton::Close};
+                                              ContentDialogButton::Close, {}};
         Await(dialogs_.ShowContentDialog(guardedOwner, spec), this,
               [this, guardedOwner, texts, refresh, done, list](std::optional<ContentDialogResult> result) {
                   const QList<QListWidgetItem*> selected = list->selectedItems();

@@ -14,13 +14,23 @@
 #include "app/ui/ColorConvert.h"
 #include "app/ui/ShellStyles.h"
 #include "app/ui/TtwIcon.h"
-#include "colors/ui/ColorModsPreviewPalette.h"
 #include "themes/TwThemeManager.h"
 
 namespace tw {
 namespace {
 
-using P = ColorModsPreviewPalette;
+// The results view takes the current theme's colours when it is built: the
+// fixed preview colours were made for a dark panel and all but vanish on a
+// light theme's.
+struct ResultColors {
+    QColor Surface, SurfaceHover, Border, Text, Accent;
+};
+
+ResultColors CurrentResultColors() {
+    const TwThemePalette& theme = TwThemeManager::Current();
+    return {ToQColor(theme.ControlBackground), ToQColor(theme.ControlHoverBackground), ToQColor(theme.Border),
+            ToQColor(theme.Text), ToQColor(theme.Accent)};
+}
 
 QString Css(const QColor& color) { return color.name(QColor::HexArgb); }
 
@@ -61,7 +71,10 @@ QWidget* WithMargins(QWidget* inner, int left, int top, int right, int bottom) {
 // The Add button's look follows the pointer: SurfaceHover and Accent over it.
 class AddButtonHover final : public QObject {
 public:
-    explicit AddButtonHover(QPushButton* button) : QObject(button), button_(button) { Paint(false); }
+    AddButtonHover(QPushButton* button, const ResultColors& colors)
+        : QObject(button), button_(button), colors_(colors) {
+        Paint(false);
+    }
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Enter) Paint(true);
         if (event->type() == QEvent::Leave) Paint(false);
@@ -72,9 +85,11 @@ private:
     void Paint(bool over) {
         button_->setStyleSheet(QStringLiteral("QPushButton{background-color:%1; border:1px solid %2; border-radius:4px;"
                                               " padding:0px;}")
-                                   .arg(Css(over ? P::SurfaceHover : P::Surface), Css(over ? P::Accent : P::Border)));
+                                   .arg(Css(over ? colors_.SurfaceHover : colors_.Surface),
+                                        Css(over ? colors_.Accent : colors_.Border)));
     }
     QPushButton* button_;
+    ResultColors colors_;
 };
 
 struct SearchOutcome {
@@ -151,7 +166,7 @@ std::optional<BackgroundTask> ColorModsSearchService::SearchGgpkViewAsync(
         return std::nullopt;
     }
     ClearColorModsPanel(modsPanel);
-    AddLine(modsPanel, TextLine(parts.textSearchingPleaseWait(), P::Accent, 14));
+    AddLine(modsPanel, TextLine(parts.textSearchingPleaseWait(), CurrentResultColors().Accent, 14));
 
     const auto getTree = parts.getOrBuildGgpkTree;
     const auto findDirectory = parts.findDirectoryInTree;
@@ -214,6 +229,7 @@ void ColorModsSearchService::RenderSearchResults(ColorModsSearchState& state, QW
         return a.Text < b.Text;
     });
 
+    const ResultColors colors = CurrentResultColors();
     int displayNumber = 0;
     for (std::size_t i = 0; i < shown.size();) {
         const QString fileName = shown[i].FileName;
@@ -226,12 +242,12 @@ void ColorModsSearchService::RenderSearchResults(ColorModsSearchState& state, QW
         header->setFont(headerFont);
         header->setStyleSheet(QStringLiteral("QLabel{color:%1; background-color:%2; border:1px solid %3;"
                                              " border-radius:4px; padding:4px 8px 4px 8px;}")
-                                  .arg(Css(P::Accent), Css(P::Surface), Css(P::Border)));
+                                  .arg(Css(colors.Accent), Css(colors.Surface), Css(colors.Border)));
         AddLine(panel, WithMargins(header, 5, 12, 5, 5));
         auto* separator = new QWidget;
         separator->setFixedHeight(1);
         separator->setAttribute(Qt::WA_StyledBackground);
-        separator->setStyleSheet(QStringLiteral("background-color:%1;").arg(Css(P::Border)));
+        separator->setStyleSheet(QStringLiteral("background-color:%1;").arg(Css(colors.Border)));
         AddLine(panel, WithMargins(separator, 5, 0, 5, 5));
 
         for (; i < shown.size() && shown[i].FileName == fileName; ++i) {
@@ -247,7 +263,7 @@ void ColorModsSearchService::RenderSearchResults(ColorModsSearchState& state, QW
             QFont textFont = text->font();
             textFont.setPixelSize(14);
             text->setFont(textFont);
-            text->setStyleSheet(QStringLiteral("color:%1; background:transparent;").arg(Css(P::Text)));
+            text->setStyleSheet(QStringLiteral("color:%1; background:transparent;").arg(Css(colors.Text)));
             text->setToolTip(parts.tipRowText());
             text->setAttribute(Qt::WA_TransparentForMouseEvents);
             rowLayout->addWidget(text, 1, Qt::AlignVCenter);
@@ -258,10 +274,10 @@ void ColorModsSearchService::RenderSearchResults(ColorModsSearchState& state, QW
             SetStyleClasses(add, {QStringLiteral("preview-control")});
             add->setProperty("tag", displayNumber);
             add->setToolTip(parts.tipAddButton());
-            add->installEventFilter(new AddButtonHover(add));
+            add->installEventFilter(new AddButtonHover(add, colors));
             auto* icon = new TtwIcon(QStringLiteral("Add"), add);
             icon->SetIconSize(16);
-            icon->SetForeground(P::Accent);
+            icon->SetForeground(colors.Accent);
             auto* iconLayout = new QHBoxLayout(add);
             iconLayout->setContentsMargins(0, 0, 0, 0);
             iconLayout->addWidget(icon, 0, Qt::AlignCenter);

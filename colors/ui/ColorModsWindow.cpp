@@ -31,6 +31,7 @@
 #include "colors/ui/ColorModsPreviewPalette.h"
 #include "colors/ui/ColorModsSpectrum.h"
 #include "colors/ui/ColorModsTranslationBinder.h"
+#include "colors/ui/ColorModsUiBridge.h"
 #include "core/base/AtomicFile.h"
 #include "themes/TwThemeManager.h"
 
@@ -175,7 +176,7 @@ const std::vector<QString>& ColorMods::PredefinedColorTags() {
 
 ColorMods::ColorMods() : ColorMods(nullptr, nullptr) {}
 
-ColorMods::ColorMods(IColorModsHost* host, QWidget* mainWindow)
+ColorMods::ColorMods(IColorModsHost* host, QWidget* mainWindow, IColorModsDialogs* dialogs)
     : QWidget(nullptr),
       _colorModsStore(DataFolder()),
       _recentColorsStore(DataFolder()),
@@ -185,13 +186,34 @@ ColorMods::ColorMods(IColorModsHost* host, QWidget* mainWindow)
     LoadWindowSize();
     _host = host;
     _mainWindow = mainWindow;
+    // The host is set once, before any worker can ask for it.
+    const auto getMainWindow = [this]() -> IColorModsHost* { return _host; };
+    const auto parts = [this, &getMainWindow] {
+        ColorModsControllerParts p = ColorModsControllerParts::Standard(_colorModsStore, _ggpkService, getMainWindow);
+        p.Pause = [this](std::chrono::milliseconds duration, std::stop_token token) { pause_(duration, token); };
+        return p;
+    };
+    _applyController = std::make_unique<ColorModsApplyController>(parts());
+    if (!dialogs) {
+        ownDialogs_ = std::make_unique<ShellColorModsDialogs>();
+        dialogs = ownDialogs_.get();
+    }
+    dialogs_ = dialogs;
+    StandardProfileDownload download;
+    if (_host) download = [host = _host] { return host->DownloadStandardColorModsProfileAsync({}); };
+    _profilesUi = std::make_unique<ColorModsProfilesUiService>(_profilesStore, *dialogs_, std::move(download));
     _recentColorsController = std::make_unique<RecentColorsController>(_recentColorsStore);
+    _restoreController = std::make_unique<ColorModsRestoreController>(parts());
+    ConnectActions();
     isInitialized = true;
     UpdateMaxRestoreGlyph();
     if (_mainWindow) _mainWindow->installEventFilter(this);
 }
 
-ColorMods::~ColorMods() = default;
+ColorMods::~ColorMods() {
+    // Workers still running use the stores and services below: let them end first.
+    if (uiBridge_) uiBridge_->Close();
+}
 
 std::filesystem::path ColorMods::ColorModsDirectoryPath() { return App::DataPath() / ColorModsFolderName; }
 std::filesystem::path ColorMods::WindowSizeFilePath() { return ColorModsDirectoryPath() / WindowSizeFileName; }
@@ -767,10 +789,6 @@ void ColorMods::PredefinedColor_Click(QObject* sender) {
     UpdateColorDisplay();
     if (_recentColorsController->TryAdd(red, green, blue)) UpdateRecentColorsUI();
     QTimer::singleShot(0, this, [this] { ApplyColor_Click(); });
-}
-
-void ColorMods::ApplyColor_Click() {
-    // The colour actions come with the window's actions.
 }
 
 namespace {

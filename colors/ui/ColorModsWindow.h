@@ -6,11 +6,15 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
+#include <QFuture>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +24,10 @@
 #include "colors/ColorModsSearch.h"
 #include "colors/ColorModsStores.h"
 #include "colors/ColorModsTexts.h"
+#include "colors/ColorModsApplyController.h"
+#include "colors/ColorModsRestoreController.h"
+#include "colors/ui/ColorModsDialogs.h"
+#include "colors/ui/ColorModsProfilesUiService.h"
 #include "colors/ui/ColorModsSearchService.h"
 
 class QFrame;
@@ -35,6 +43,7 @@ class QScrollArea;
 namespace tw {
 
 class ColorModsSpectrum;
+class ColorModsUiBridge;
 class IColorModsHost;
 class ToolWindowFrame;
 class VectorPath;
@@ -54,8 +63,9 @@ public:
     // The page's form: no main window.
     ColorMods();
     // `host` reaches the main window's archive session; `mainWindow` is
-    // watched so this window closes with it. Either may be null.
-    ColorMods(IColorModsHost* host, QWidget* mainWindow);
+    // watched so this window closes with it. Either may be null. `dialogs`
+    // replaces the shell's dialogs (tests); it must outlive the window.
+    ColorMods(IColorModsHost* host, QWidget* mainWindow, IColorModsDialogs* dialogs = nullptr);
     ~ColorMods() override;
 
     static std::filesystem::path ColorModsDirectoryPath();
@@ -104,11 +114,39 @@ public:
     void InitializeRecentColorsButtons();
     void UpdateRecentColorsUI();
     void RecentColor_Click(QObject* sender);
-    void ApplyColor_Click();
     // The content grid's column definitions: "*,330" with the picker, "*,0" without.
     QString ContentColumns() const;
     QColor CurrentColor() const { return QColor(red, green, blue); }
     std::vector<ColorValue> RecentColors() const { return _recentColorsController->GetColors(); }
+
+    // The list's actions. The asynchronous ones return a future that
+    // completes once the action has ended on this thread.
+    void AddModLine_Click(const QString& modLine, const QString& fileName);
+    // The pressed row's entry: its line and file name decide what goes.
+    QFuture<void> DeleteModLine_Click(const ColorModEntry& entry);
+    // Ignored while a colour operation runs.
+    QFuture<void> ApplyColor_Click();
+    QFuture<void> ApplyFullProfile_Click(QObject* sender);
+    QFuture<void> RestoreModLine_Click(const ColorModEntry& entry);
+    QFuture<void> NewListButton_Click();
+    // True when there was nothing to keep or the backup was written.
+    QFuture<bool> SaveCurrentListAsBackup();
+    QFuture<void> SaveProfileButton_Click();
+    QFuture<void> LoadProfileButton_Click(QObject* sender);
+    QFuture<void> DeleteProfileButton_Click(QObject* sender);
+    void LoadProfile(const QString& name);
+    void OpenColorModsJson_Click();
+    std::vector<ColorModEntry> GetAddedModLines() const { return _colorModsStore.Load(); }
+    std::vector<ColorModEntry> LoadColorMods() const { return GetAddedModLines(); }
+    bool IsApplyingColor() const { return _isApplyingColor; }
+    static constexpr const char* kAlreadyAddedSuffix = "  (... this mod is already added!)";
+    static constexpr int kAlreadyAddedMilliseconds = 2500;
+
+    // Test seams: the clock of the backup name, and the controllers' closing pause.
+    void SetClockForTesting(std::function<QDateTime()> now) { now_ = std::move(now); }
+    void SetPauseForTesting(std::function<void(std::chrono::milliseconds, std::stop_token)> pause) {
+        pause_ = std::move(pause);
+    }
 
     std::int32_t LanguageStep() const { return _colorModsLanguageStep; }
     const ColorModsTranslations& Texts() const { return _t; }
@@ -180,6 +218,14 @@ private:
     void OnUnloaded();
     void CenterOnScreen();
     QWidget* BuildItemRow(const ColorModEntry& entry);
+    void ConnectActions();
+    void SetProgressStatus(const QString& text, int fontSize);
+    void SwitchToListView();
+    void SelectEntryRow(const ColorModEntry& entry);
+    void StopInlineSpinner();
+    void ShowAlreadyAddedNotice(const ColorModEntry& entry);
+    // A failure the actions do not handle themselves: the shell's failure handler.
+    static void ReportFailure(std::exception_ptr failure);
     void ToggleModLineEnabled(const ColorModEntry& entry);
 
     // State.
@@ -207,6 +253,16 @@ private:
     ColorModsSettingsStore _settingsStore;
     std::unique_ptr<RecentColorsController> _recentColorsController;
     ColorModsTranslationProvider _translationProvider;
+    std::unique_ptr<ColorModsApplyController> _applyController;
+    std::unique_ptr<ColorModsRestoreController> _restoreController;
+    std::unique_ptr<IColorModsDialogs> ownDialogs_;
+    IColorModsDialogs* dialogs_ = nullptr;
+    std::unique_ptr<ColorModsProfilesUiService> _profilesUi;
+    std::optional<std::stop_source> _inlineSpinnerCts;
+    std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };
+    std::function<void(std::chrono::milliseconds, std::stop_token)> pause_ = &PauseUnlessStopped;
+    // Closed first in the destructor, which then waits for the running workers.
+    std::shared_ptr<ColorModsUiBridge> uiBridge_;
 
     ToolWindowFrame* frame_ = nullptr;
     bool loaded_ = false;

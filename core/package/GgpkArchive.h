@@ -177,8 +177,8 @@ public:
     // Gives the file new content without ever writing its live record: the
     // content goes into a record of the same name that nothing references any
     // more and that fits (an earlier copy of this file, say), else into a new
-    // one appended with room for a quarter more, so that the next write of a
-    // similar size fits the copy this one leaves behind. The content is
+    // one appended with some room to spare (AppendHeadroom), so that the next
+    // write of a similar size fits the copy this one leaves behind. The content is
     // zero-filled to the record's size, and the switch of the file's entry is
     // the one write that makes it live. Records are reused only with the whole
     // tree loaded; FREE records are never touched.
@@ -242,6 +242,7 @@ private:
         std::int64_t Length = 0;
     };
     void ReplaceInSpareLocked(GgpkFile& file, std::span<const std::uint8_t> content);
+    static std::int64_t AppendHeadroom(std::int64_t need, std::int64_t liveRoom);
     std::vector<SpareRecord> FindSpareRecords() const;
     bool SpareHeaderMatches(const SpareRecord& spare, const GgpkFile& file) const;
     std::vector<bool> LiveOverlaps(const std::vector<SpareRecord>& records) const;

@@ -384,6 +384,18 @@ std::vector<bool> GgpkArchive::LiveOverlaps(const std::vector<SpareRecord>& reco
     return overlaps;
 }
 
+// The room a new record gets beyond its content, so that the next write of
+// about this size fits one of the two records the writes then alternate
+// between: twice what this content outgrew the live record by, at least
+// 64 KiB, at most a quarter of the content. A flat quarter made the package
+// carry half an index of padding for small edits that grow the index by a
+// few bytes (bundle_write_bench: 2.50 index sizes after 20 flushes).
+std::int64_t GgpkArchive::AppendHeadroom(std::int64_t need, std::int64_t liveRoom) {
+    constexpr std::int64_t kLeast = 64 * 1024;
+    const std::int64_t grown = std::max<std::int64_t>(need - liveRoom, 0);
+    return std::min(std::max(2 * grown, kLeast), need / 4);
+}
+
 void GgpkArchive::ReplaceInSpareLocked(GgpkFile& file, std::span<const std::uint8_t> content) {
     if (content.size() > std::size_t(INT32_MAX)) ThrowOverflow();
     if (file.entryOffsetPosition_ < 0)
@@ -440,7 +452,7 @@ void GgpkArchive::ReplaceInSpareLocked(GgpkFile& file, std::span<const std::uint
         for (const Run& run : runs)
             if (run.Length - headerLength >= need && (!chosen || run.Length < chosen->Length)) chosen = run;
     std::int64_t offset = fileEnd;
-    std::int64_t room = std::min<std::int64_t>(need + (recordReuse_ ? need / 4 : 0),
+    std::int64_t room = std::min<std::int64_t>(need + (recordReuse_ ? AppendHeadroom(need, file.dataLength_) : 0),
                                                std::int64_t(INT32_MAX) - headerLength);
     CheckedRecordLength(kFileFixedLength, name.size(), std::size_t(need));
     if (!chosen && !runs.empty() && runs.back().Offset + runs.back().Length == fileEnd) {

@@ -29,6 +29,7 @@
 #include "app/ui/ResourceBinding.h"
 #include "app/ui/ShellStyles.h"
 #include "app/ui/TtwIcon.h"
+#include "editor/EditorPaths.h"
 #include "editor/EditorTextCommands.h"
 #include "editor/EditorWindowSize.h"
 #include "editor/ui/ArchiveTreeModel.h"
@@ -137,7 +138,9 @@ EditorWindow::EditorWindow(IEditorHost* host, Seams seams) : QWidget(nullptr), h
     if (!seams_.StartResize) seams_.StartResize = [](QWindow* window, Qt::Edges edges) {
         if (window) window->startSystemResize(edges);
     };
+    if (!seams_.Dialogs) seams_.Dialogs = std::make_shared<ShellEditorDialogs>();
     setAttribute(Qt::WA_DeleteOnClose, false);
+    LoadLastExtractionPath();
     InitializeComponent();
     LoadWindowSize();
     UpdateMaxRestoreGlyph();
@@ -147,7 +150,7 @@ EditorWindow::EditorWindow(IEditorHost* host, Seams seams) : QWidget(nullptr), h
         RefreshSyntaxSelector();
         ApplyEditorTheme();
     });
-    colorizer_ = new TwCoreSyntaxColorizer(TextEditor->document());
+    colorizer_ = new TwCoreSyntaxColorizer(TextEditor);
     ApplyEditorTheme();
 
     if (!host_) return;
@@ -157,6 +160,11 @@ EditorWindow::EditorWindow(IEditorHost* host, Seams seams) : QWidget(nullptr), h
     });
     connect(FilterButton, &QPushButton::clicked, this, [this] { FilterButton_Click(); });
     for (QLineEdit* box : {SearchBox, FilterBox}) box->installEventFilter(this);
+    connect(IndexTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { IndexTreeView_SelectionChanged(true); });
+    connect(findChild<QPushButton*>(QStringLiteral("SaveButton")), &QPushButton::clicked, this,
+            &EditorWindow::Save_Click);
+    connect(button_opengame, &QPushButton::clicked, this, &EditorWindow::OpenGame_Click);
     // Loaded once the window has opened, so the empty window shows first.
     QTimer::singleShot(0, this, [this] { EnsureTreeLoadedAsync(false); });
 }
@@ -164,6 +172,8 @@ EditorWindow::EditorWindow(IEditorHost* host, Seams seams) : QWidget(nullptr), h
 EditorWindow::~EditorWindow() {
     loadTask_.Cancel();
     narrowingTask_.Cancel();
+    openTask_.Cancel();
+    fileTask_.Cancel();
 }
 
 void EditorWindow::InitializeComponent() {
@@ -365,6 +375,7 @@ void EditorWindow::BuildContent(QWidget* parent) {
     IndexTreeView->setFont(treeFont);
     model_ = new ArchiveTreeModel(this);
     IndexTreeView->setModel(model_);
+    IndexTreeView->viewport()->installEventFilter(this);  // the node menu
 
     TextEditor = new EditorTextView(ContentSplitter);
     TextEditor->setObjectName(QStringLiteral("TextEditor"));
@@ -456,6 +467,9 @@ void EditorWindow::SaveWindowSize() {
 // ---- tree loading --------------------------------------------------------
 
 void EditorWindow::ClearEditorAndSelection(bool hideEditor) {
+    ClearLoadedFile();
+    lastSelected_.reset();
+    ++openGeneration_;
     TextEditor->setPlainText(QString());
     TextEditor->document()->clearUndoRedoStacks();
     TextEditor->setReadOnly(true);
@@ -489,7 +503,9 @@ void EditorWindow::EnsureTreeLoadedAsync(bool forceReload) {
     struct Loaded {
         bool Ready = false;
         TreeNodeList Roots;
+        std::shared_ptr<const TreeNameTable> Names;
         std::int32_t Version = -1;
+        std::weak_ptr<VuVereZaz::VuZuviRireZorariv> Session;
     };
     IEditorHost* host = host_;
     const auto finish = [this] {
@@ -499,13 +515,18 @@ void EditorWindow::EnsureTreeLoadedAsync(bool forceReload) {
     };
     loadTask_ = RunInBackground<Loaded>(
         this,
-        [host](std::stop_token, const auto&) {
+        [host](std::stop_token token, const auto&) {
             Loaded loaded;
             if (host == nullptr || !host->EnsureTwCoreSessionReadyForEditorAsync()) return loaded;
             const auto tree = host->GetOrBuildTwCoreTree();
             loaded.Ready = true;
             if (tree) loaded.Roots.assign(tree->Children().begin(), tree->Children().end());
+            // Searches of a large tree read this table; built here, off the UI thread.
+            if (CountNodes(loaded.Roots, kParallelSearchNodeCount) > kParallelSearchNodeCount) {
+                loaded.Names = TreeNameTable::Build(loaded.Roots, token);
+            }
             loaded.Version = host->TwCoreTreeVersion();
+            loaded.Session = host->Session();
             return loaded;
         },
         TaskHandlers<Loaded>{
@@ -519,25 +540,27 @@ void EditorWindow::EnsureTreeLoadedAsync(bool forceReload) {
                         finish();
                         return;
                     }
-                    narrowing_.SetRoots(std::move(loaded.Roots));
+                    narrowing_.SetRoots(std::move(loaded.Roots), std::move(loaded.Names));
                     ShowTree(narrowing_.Roots(), false);
                     loadedTreeVersion_ = loaded.Version;
+                    treeSession_ = loaded.Session;
                     TextEditor->show();
                     TreeLoadingText->setText(Q(kLoadingTree + "..."));
                     TreeLoadingText->hide();
                     finish();
                     if (pendingSelectPath_) {
                         const std::string path = *std::exchange(pendingSelectPath_, std::nullopt);
-                        retryingStaleSelection_ = false;
                         const auto roots = narrowing_.Roots();
                         if (auto node = roots ? FindNodeByPath(*roots, path) : nullptr;
                             node && dynamic_cast<VuVereZaz::ITwCoreFileNode*>(node.get())) {
                             const QModelIndex index = model_->IndexOfPath(node->Path());
                             if (index.isValid()) {
                                 for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) IndexTreeView->expand(up);
+                                // The selection opens the file knowing it is the retry.
                                 IndexTreeView->setCurrentIndex(index);
                             }
                         }
+                        retryingStaleSelection_ = false;
                     }
                 },
             .OnFailed =
@@ -729,6 +752,9 @@ void EditorWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched == IndexTreeView->viewport()) {
+        return IndexTreeView_PointerPressed_Direct(static_cast<QMouseEvent*>(event));
+    }
     if (event->type() == QEvent::Resize && watched == TextEditor->parentWidget()->parentWidget()) {
         auto* content = static_cast<QWidget*>(watched);
         ExtractionProgressOverlay->move((content->width() - ExtractionProgressOverlay->width()) / 2,
@@ -770,6 +796,8 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void EditorWindow::ReleaseTreeMemory() {
     CloseContextMenu();
+    ClearLoadedFile();
+    lastSelected_.reset();
     IndexTreeView->clearSelection();
     model_->Clear();
     searchDebounce_->stop();

@@ -4,26 +4,33 @@
 // the session provider; the tree comes from the provider's cached tree.
 #pragma once
 
+#include <QModelIndex>
 #include <QPointer>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 
 #include "common/tasks/BackgroundTask.h"
 #include "editor/ArchiveTreeNarrowing.h"
+#include "editor/EditorFileKinds.h"
 #include "editor/IEditorHost.h"
+#include "editor/ui/EditorDialogs.h"
 
+class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMouseEvent;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -43,6 +50,15 @@ struct EditorWindowSeams {
     std::function<std::chrono::steady_clock::time_point()> Now;
     std::function<void(QWindow*)> StartMove;
     std::function<void(QWindow*, Qt::Edges)> StartResize;
+    // Message boxes and pickers; the shell's when empty.
+    std::shared_ptr<IEditorDialogs> Dialogs;
+};
+
+// What the replacement picker gives: the chosen file's full path and name.
+struct ReplacementFileChoice {
+    bool Success = false;
+    QString Path;
+    QString FileName;
 };
 
 class EditorWindow final : public QWidget {
@@ -104,6 +120,55 @@ public:
     void ToggleSelectedLinesComment(bool comment);
     void CloseContextMenu();
 
+    // ---- opening, saving and replacing files (EditorWindowFiles.cpp)
+    // Opens the tree's current item; fromTreeView toggles a folder.
+    void IndexTreeView_SelectionChanged(bool fromTreeView = true);
+    void Save_Click();
+    void Replace_Click();
+    void OpenGame_Click();
+    QFuture<ReplacementFileChoice> SelectReplacementFileAsync();
+    // The file whose text the editor holds, and how it is written back.
+    const VuVereZaz::ITwCoreFileNode* LoadedEditorFile() const noexcept { return loadedEditorFile_.get(); }
+    EditorEncoding LoadedEncoding() const noexcept { return encoding_; }
+    bool LoadedEditorFileSuccessfully() const noexcept { return loadedEditorFileSuccessfully_; }
+    // An open, save, replace, extraction or open-game run is under way.
+    bool IsFileActionRunning() const noexcept { return fileActionRunning_ || openTask_.IsRunning(); }
+
+    // ---- extraction (EditorWindowExtract.cpp)
+    void Extract_Click();
+    QFuture<std::optional<QString>> SelectDestinationFolderAsync();
+    void ExtractContentAsync(const TreeNodePtr& selected, const std::filesystem::path& destination);
+    void ExtractFileAsync(const std::shared_ptr<VuVereZaz::ITwCoreFileNode>& file,
+                          const std::filesystem::path& destination);
+    void ExtractDirectoryWithProgressAsync(const TreeNodePtr& directory, const std::filesystem::path& destination);
+    void ShowExtractionProgress(const QString& text, std::int32_t current, std::int32_t total,
+                                std::chrono::nanoseconds elapsed);
+    // From the workers' reports: shown at most every 200 ms, newest first.
+    void UpdateExtractionProgress(std::int32_t current, std::int32_t total);
+    // The main window's rule: "m:ss", from one hour on "h:mm:ss".
+    static QString FormatElapsed(std::chrono::nanoseconds elapsed);
+    int ExtractionOverlayUpdates() const noexcept { return extractionOverlayUpdates_; }
+
+    // ---- node menu (EditorWindowNodeMenu.cpp)
+    // What Extract and Replace of the node menu start, on the selected node;
+    // the extraction and replacement commands fill them. Unset: nothing happens.
+    std::function<void()> ExtractCommand;
+    std::function<void()> ReplaceCommand;
+    // A press on the tree: a right press selects the item under it and opens
+    // its menu (true: handled). Every press first closes open menus.
+    bool IndexTreeView_PointerPressed_Direct(QMouseEvent* event);
+    // The item and node at a point of the tree's viewport, or nothing.
+    std::pair<QModelIndex, VuVereZaz::ITwCoreTreeNode*> FindTreeItemUnderPointer(QPoint position) const;
+    void ShowNodeContextMenu(const QModelIndex& item, const VuVereZaz::ITwCoreTreeNode& node, QPoint globalPosition);
+    QAction* CreateNodeMenuItem(QMenu* menu, const QString& header, const QString& iconKind,
+                                std::function<void()> handler);
+    void OnExtractButtonClick();
+    void OnReplaceButtonClick();
+    void OnCopyPathButtonClick();
+    // The selected item's path from its "metadata" folder on, lower-cased, on the clipboard.
+    void CopyPath_Click();
+    QMenu* CurrentNodeContextMenu() const;
+
     // Named controls.
     QWidget* TopBar = nullptr;
     QLineEdit* FilterBox = nullptr;
@@ -127,6 +192,10 @@ public:
 
 signals:
     void TreeLoadFinished();
+    // A selection's open, a save, a replace, an extraction or Open Game ended.
+    void FileActionFinished();
+    // Each text the extraction overlay shows.
+    void ExtractionProgressShown(const QString& text);
     void NarrowingFinished();
     void Closed();
 
@@ -151,6 +220,38 @@ private:
     void RunNarrowing(std::function<ArchiveTreeNarrowing::Results(std::stop_token)> walk);
     Qt::Edges EdgesAt(QPoint position) const;
     void ShowEditorContextMenu(QPoint position);
+
+    // Opening, saving and replacing (EditorWindowFiles.cpp).
+    IEditorDialogs& Dialogs() const { return *seams_.Dialogs; }
+    void ShowMessage(const QString& text, const QString& title);
+    void ClearLoadedFile();
+    void OpenSelectedItem(const TreeNodePtr& selected, bool fromTreeView);
+    void OpenFileNode(const std::shared_ptr<VuVereZaz::ITwCoreFileNode>& file, const TreeNodePtr& selected);
+    void ReselectLastSelected();
+    bool IsTreeCurrent() const;
+    void FinishFileAction();
+
+    std::shared_ptr<VuVereZaz::ITwCoreFileNode> loadedEditorFile_;
+    std::optional<std::string> loadedEditorPath_;
+    EditorEncoding encoding_ = EditorEncoding::None;
+    bool loadedEditorFileSuccessfully_ = false;
+    TreeNodePtr lastSelected_;
+    BackgroundTask openTask_;
+    BackgroundTask fileTask_;
+    std::uint64_t openGeneration_ = 0;
+    bool fileActionRunning_ = false;
+    bool reselecting_ = false;
+    // The session the loaded tree was built over.
+    std::weak_ptr<VuVereZaz::VuZuviRireZorariv> treeSession_;
+    // Extraction (EditorWindowExtract.cpp).
+    void ApplyPendingExtractionProgress();
+    void ExtractionFailed(const VuVereZaz::TwError& error);
+    std::chrono::steady_clock::time_point extractionStarted_{};
+    std::chrono::steady_clock::time_point lastProgressApplied_{};
+    std::pair<std::int32_t, std::int32_t> pendingProgress_{};
+    QTimer* progressApplyTimer_ = nullptr;
+    bool extractionRunning_ = false;
+    int extractionOverlayUpdates_ = 0;
 
     IEditorHost* host_ = nullptr;
     Seams seams_;

@@ -1,18 +1,39 @@
-// Paints each line of the editor's document with the colour ranges of
-// ColorizeLine, in the syntax colours in force when the line is painted.
+// Colours the lines of the editor's text view with the ranges of
+// ColorizeLine, in the syntax colours in force. Only the blocks in view are
+// coloured, just before the view paints them: colouring a whole 10 MB text
+// up front would cost more than setting it. A coloured block is coloured
+// again after an edit of it or a change of colours.
 #pragma once
 
-#include <QSyntaxHighlighter>
+#include <QObject>
+
+class QPlainTextEdit;
+class QTextBlock;
 
 namespace tw {
 
-class TwCoreSyntaxColorizer final : public QSyntaxHighlighter {
+struct TwSyntaxPalette;
+
+class TwCoreSyntaxColorizer final : public QObject {
     Q_OBJECT
 public:
-    using QSyntaxHighlighter::QSyntaxHighlighter;
+    explicit TwCoreSyntaxColorizer(QPlainTextEdit* view);
+
+    // Colours anew with the colours in force (a theme or syntax choice).
+    void rehighlight();
+    // Colours the blocks in view not coloured since their last change.
+    void ColourVisibleBlocks();
 
 protected:
-    void highlightBlock(const QString& text) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ColourBlock(QTextBlock& block, const TwSyntaxPalette& palette);
+    void MarkChanged(int position, int added);
+
+    QPlainTextEdit* view_;
+    int generation_ = 1;  // a block's user state: the generation it was coloured in
+    bool applying_ = false;
 };
 
 }  // namespace tw

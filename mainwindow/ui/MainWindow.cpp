@@ -25,8 +25,13 @@
 #include "mainwindow/SavedOptions.h"
 #include "mainwindow/SkillTable.h"
 #include "mainwindow/ui/ApplyTranslation.h"
-#include "mainwindow/ui/MainWindowLooks.h"
 #include "mainwindow/ui/ToolButtons.h"
+#include "mainwindow/ui/GameFileCheck.h"
+#include "mainwindow/ui/MainWindowFooter.h"
+#include "engine/OperationStatusDisplay.h"
+#include "service/ui/ConnectionPanel.h"
+#include "service/ui/StatusDot.h"
+#include "mainwindow/ui/MainWindowLooks.h"
 #include "core/base/TwError.h"
 #include "engine/IgnoreListStore.h"
 #include <QCoreApplication>
@@ -50,10 +55,6 @@ constexpr const char* kOfficialLogo =
     "M12,1 A11,11 0 1 0 12,23 A11,11 0 1 0 12,1 Z M12,5 A7,7 0 1 1 12,19 A7,7 0 1 1 12,5 Z";
 constexpr const char* kHotcoolLogo = "M3,2 H8 V10 H16 V2 H21 V22 H16 V14 H8 V22 H3 Z";
 constexpr const char* kTencentLogo = "M2,2 H22 V7 H14.5 V22 H9.5 V7 H2 Z";
-// The community mark of the start window: a speech bubble with two eyes.
-constexpr const char* kCommunityLogo =
-    "M4,1 H18 A3,3 0 0 1 21,4 V11 A3,3 0 0 1 18,14 H10 L5,17.5 V14 H4 A3,3 0 0 1 1,11 V4 A3,3 0 0 1 4,1 Z "
-    "M8,5.5 A1.6,1.6 0 1 0 8,8.7 A1.6,1.6 0 1 0 8,5.5 Z M14,5.5 A1.6,1.6 0 1 0 14,8.7 A1.6,1.6 0 1 0 14,5.5 Z";
 
 template <typename T>
 T* Named(T* widget, const char* name) {
@@ -152,8 +153,11 @@ MainWindow::MainWindow(MainWindowServices services) : services_(std::move(servic
     zooms_ = {"ZoomCameraX1", "ZoomCameraX2", "ZoomCameraX3", "ZoomCameraX4", "ZoomCameraX5", "ZoomCameraX6"};
     // 2, 3. The window and its layout.
     InitializeComponent();
+    footer_ = std::make_unique<MainWindowFooter>(*this);
+    status_ = std::make_unique<OperationStatusDisplay>(*footer_);
     // 4. The theme selector.
-    if (services_.ConfigureThemeSelector) services_.ConfigureThemeSelector(*this, [] {});
+    if (services_.ConfigureThemeSelector)
+        services_.ConfigureThemeSelector(*this, [this] { status_->ResetIdleProgressVisual(); });
     // 5. The notices.
     play_safe_message->setVisible(true);
     stream_warning_message->setVisible(true);
@@ -161,6 +165,11 @@ MainWindow::MainWindow(MainWindowServices services) : services_(std::move(servic
     enjoy_message->setVisible(false);
     connection_test_panel->setVisible(true);
     safety_info_panel->setVisible(false);
+    // 6. The connection panel over its three controls.
+    connection_ = new ConnectionPanel(static_cast<StatusDot*>(connection_status_dot), connection_route_text,
+                                      connection_latency_text, services_.ConnectionDiagnostics);
+    connection_->UpdateConnectionDiagnosticsPanel();
+    connection_->StartConnectionDiagnosticsNetworkRefresh();
     // 7. Closing saves the preference (closeEvent). 8. The title.
     setWindowTitle(QStringLiteral("Tarnwick 1"));
     if (services_.EngineFactory) engine_ = services_.EngineFactory(*this);
@@ -169,11 +178,17 @@ MainWindow::MainWindow(MainWindowServices services) : services_(std::move(servic
     connect(TestPlatformBottom, &QPushButton::clicked, this, &MainWindow::TestPlatform_Click);
     connect(Hotcool, &QPushButton::clicked, this, &MainWindow::Hotcool_Click);
     connect(Tencent, &QPushButton::clicked, this, &MainWindow::Tencent_Click);
+    gameFileCheck_ = std::make_unique<GameFileCheck>(*this, services_.ProcessLauncher);
+    connect(button_gamefix, &QPushButton::clicked, this, &MainWindow::GameFix_Click);
     for (QPushButton* run : {button_apply, button_restore})
         connect(run, &QPushButton::clicked, this, [this, run] {
             if (engine_) engine_->ApplyOrRestore_Click(run);
         });
 }
+
+IStatusFooter& MainWindow::Footer() { return *footer_; }
+
+void MainWindow::GameFix_Click() { gameFileCheck_->Start(); }
 
 void MainWindow::Official_Click() { OpenPlatform(0, QStringLiteral("Apply"), QStringLiteral("Official")); }
 void MainWindow::TestPlatform_Click() { OpenPlatform(0, QStringLiteral("Apply TEST"), QStringLiteral("Test")); }
@@ -585,10 +600,7 @@ void MainWindow::BuildContent(QWidget* parent) {
     auto* connection = new QHBoxLayout(connection_test_panel);
     connection->setContentsMargins(18, 12, 0, 0);
     connection->setSpacing(8);
-    connection_status_dot = Named(new QWidget(connection_test_panel), "connection_status_dot");
-    connection_status_dot->setFixedSize(8, 8);
-    connection_status_dot->setAttribute(Qt::WA_StyledBackground);
-    connection_status_dot->setStyleSheet(QStringLiteral("background-color:#FFB300;border-radius:4px;"));
+    connection_status_dot = Named(new StatusDot(connection_test_panel, 8), "connection_status_dot");
     connection->addWidget(connection_status_dot, 0, Qt::AlignVCenter);
     connection->addWidget(TextBlock(connection_test_panel, nullptr, QStringLiteral("Connected to:"), 12, 400,
                                     K::MutedText), 0, Qt::AlignVCenter);
@@ -916,7 +928,7 @@ void MainWindow::BuildFooter(QWidget* parent) {
     auto* community = Button(footer, nullptr, QStringLiteral("Discord"));
     community->setFixedSize(25, 25);
     community->setProperty("twLookTag", QStringLiteral("community"));  // its look: MainWindowLooks
-    auto* mark = Content(community, new VectorPath(kCommunityLogo, QSize(22, 18), community));
+    auto* mark = Content(community, new VectorPath(kCommunityLogoPath, QSize(22, 18), community));
     mark->setFixedSize(22, 18);
     mark->SetFill(QColor(0x72, 0x89, 0xDA));
     row->addSpacing(20);
@@ -1016,6 +1028,7 @@ void MainWindow::OpenLink(bool community) {
 void MainWindow::Language_Click() {
     steps_ = steps_ >= 4 ? 0 : steps_ + 1;
     apply_translation(*this, steps_, [this](int steps) { services_.ToolWindows->SetSkillsLanguageStep(steps); });
+    status_->RefreshTranslatedWorkingText();
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {

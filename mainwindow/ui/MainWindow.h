@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/MainWindowStatics.h"
+#include "engine/StatusFooter.h"
 #include "mainwindow/OptionModel.h"
 #include "mainwindow/ui/MainWindowServices.h"
 
@@ -28,9 +29,16 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 
+namespace tw {
+class ConnectionPanel;
+class OperationStatusDisplay;
+}  // namespace tw
+
 namespace tw::ui {
 
 class ToolButtons;
+class GameFileCheck;
+class MainWindowFooter;
 
 class MainWindow : public QWidget, public MainWindowStatics {
     Q_OBJECT
@@ -82,6 +90,14 @@ public:
     // Opens the archive named by the first process argument, once loaded.
     void OpenCommandLineArchive();
     IEngineSeam* Engine() const { return engine_.get(); }
+    // The footer and the one status display over it, which the engine shares.
+    IStatusFooter& Footer();
+    OperationStatusDisplay& StatusDisplay() { return *status_; }
+    // The connection diagnostics over the three connection controls.
+    ConnectionPanel* Connection() const { return connection_; }
+
+    // Runs the game's file checker with the archive released (GameFileCheck).
+    void GameFix_Click();
 
     // The footer's links: the community invite and the web site.
     void Discord();
@@ -215,8 +231,13 @@ private:
     int steps_ = 0;
     bool mirroring_ = false;
     std::function<void()> startMove_;
+    // Before the engine, which uses them until it is gone.
+    std::unique_ptr<MainWindowFooter> footer_;
+    std::unique_ptr<OperationStatusDisplay> status_;
     std::shared_ptr<IEngineSeam> engine_;
     std::unique_ptr<ToolButtons> toolButtons_;
+    std::unique_ptr<GameFileCheck> gameFileCheck_;
+    ConnectionPanel* connection_ = nullptr;
     bool loaded_ = false;
     void OpenLink(bool community);
     void OpenPlatform(int index, const QString& caption, const QString& platform);

@@ -23,8 +23,7 @@
 #include "app/ui/ResourceBinding.h"
 #include "mainwindow/SkillTable.h"
 #include "mainwindow/ui/MainWindow.h"
-#include "mainwindow/ui/MainWindowLooks.h"
-#include "themes/ThemeResources.h"
+#include "mainwindow/ui/MainWindowFooter.h"
 
 namespace tw::ui {
 
@@ -116,70 +115,33 @@ void QtUiDispatcher::Close() {
 
 namespace {
 
-class QtFooterTimer final : public IFooterTimer {
-public:
-    QtFooterTimer(QObject* owner, std::chrono::milliseconds interval, std::function<void()> tick)
-        : timer_(new QTimer(owner)) {
-        timer_->setInterval(interval);
-        QObject::connect(timer_.data(), &QTimer::timeout, timer_.data(), std::move(tick));
-    }
-    ~QtFooterTimer() override {
-        // The display may drop the timer inside its own tick.
-        if (timer_) {
-            timer_->stop();
-            timer_->deleteLater();
-        }
-    }
-    void Start() override {
-        if (timer_) timer_->start();
-    }
-    void Stop() override {
-        if (timer_) timer_->stop();
-    }
-
-private:
-    QPointer<QTimer> timer_;
-};
-
 class EngineBinding;
 
 // The window's controls and footer as the engine sees them; UI thread only
 // but for ShowMessageBox.
 class MainWindowViewAdapter final : public IMainWindowView {
 public:
-    explicit MainWindowViewAdapter(MainWindow& window) : window_(window) {}
+    explicit MainWindowViewAdapter(MainWindow& window) : window_(window), footer_(window.Footer()) {}
     void SetEngine(const MainWindowEngine* engine) { engine_ = engine; }
 
-    std::string StatusText() const override { return window_.workingText->text().toStdString(); }
-    void SetStatusText(const std::string& text) override { window_.workingText->setText(QString::fromStdString(text)); }
-    void SetStatusForeground(FooterBrush brush) override { Paint(window_.workingText, brush); }
-    void SetLoadingTimerText(const std::string& text) override {
-        window_.loadingTimerText->setText(QString::fromStdString(text));
-    }
-    void SetOperationTimerText(const std::string& text) override {
-        window_.operationTimerText->setText(QString::fromStdString(text));
-    }
-    void SetProgressVisible(bool visible) override { window_.progressBar->setVisible(visible); }
-    void SetProgressForeground(FooterBrush brush) override { PaintProgressFill(window_.progressBar, brush); }
-    bool ProgressIndeterminate() const override { return indeterminate_; }
-    void SetProgressIndeterminate(bool indeterminate) override {
-        indeterminate_ = indeterminate;
-        ApplyRange();
-    }
-    double ProgressValue() const override { return value_; }
-    void SetProgressValue(double value) override {
-        value_ = value;
-        if (!indeterminate_) window_.progressBar->setValue(int(value));
-    }
-    void SetProgressMaximum(double maximum) override {
-        maximum_ = maximum;
-        ApplyRange();
-    }
+    // The footer is the window's own; the engine writes it through here too.
+    std::string StatusText() const override { return footer_.StatusText(); }
+    void SetStatusText(const std::string& text) override { footer_.SetStatusText(text); }
+    void SetStatusForeground(FooterBrush brush) override { footer_.SetStatusForeground(brush); }
+    void SetLoadingTimerText(const std::string& text) override { footer_.SetLoadingTimerText(text); }
+    void SetOperationTimerText(const std::string& text) override { footer_.SetOperationTimerText(text); }
+    void SetProgressVisible(bool visible) override { footer_.SetProgressVisible(visible); }
+    void SetProgressForeground(FooterBrush brush) override { footer_.SetProgressForeground(brush); }
+    bool ProgressIndeterminate() const override { return footer_.ProgressIndeterminate(); }
+    void SetProgressIndeterminate(bool indeterminate) override { footer_.SetProgressIndeterminate(indeterminate); }
+    double ProgressValue() const override { return footer_.ProgressValue(); }
+    void SetProgressValue(double value) override { footer_.SetProgressValue(value); }
+    void SetProgressMaximum(double maximum) override { footer_.SetProgressMaximum(maximum); }
     bool IsRunning() const override { return engine_ && engine_->Running(); }
     bool IsArchiveLoading() const override { return engine_ && engine_->IsArchiveLoading(); }
     int LanguageStep() const override { return window_.Steps(); }
     std::unique_ptr<IFooterTimer> CreateTimer(std::chrono::milliseconds interval, std::function<void()> tick) override {
-        return std::make_unique<QtFooterTimer>(&window_, interval, std::move(tick));
+        return footer_.CreateTimer(interval, std::move(tick));
     }
 
     ApplyChoices ReadApplyChoices() override {
@@ -213,7 +175,7 @@ public:
     void SetControlVisible(std::string_view name, bool visible) override {
         if (auto* control = Find(name)) control->setVisible(visible);
     }
-    void SetLoadingTimerForeground(FooterBrush brush) override { Paint(window_.loadingTimerText, brush); }
+    void SetLoadingTimerForeground(FooterBrush brush) override { PaintFooterText(window_.loadingTimerText, brush); }
 
     std::optional<std::string> PickArchiveFile(const ArchivePickerRequest& request) override {
         QStringList patterns;
@@ -240,37 +202,9 @@ public:
 private:
     QWidget* Find(std::string_view name) const { return window_.findChild<QWidget*>(Q(name)); }
 
-    void ApplyRange() {
-        if (indeterminate_) {
-            window_.progressBar->setRange(0, 0);
-        } else {
-            window_.progressBar->setRange(0, int(maximum_));
-            window_.progressBar->setValue(int(value_));
-        }
-    }
-
-    static void Paint(QWidget* widget, FooterBrush brush) {
-        namespace K = ResourceKeys;
-        const QString property = QStringLiteral("color");
-        switch (brush) {
-            case FooterBrush::Text: ResourceBinding::BindStyle(widget, property, K::Text); break;
-            case FooterBrush::ProgressValue: ResourceBinding::BindStyle(widget, property, K::ProgressValue); break;
-            case FooterBrush::MutedText: ResourceBinding::BindStyle(widget, property, K::MutedText); break;
-            case FooterBrush::ProgressForeground:
-                ResourceBinding::BindStyle(widget, property, K::ProgressForeground);
-                break;
-            case FooterBrush::Danger: ResourceBinding::BindStyle(widget, property, K::Danger); break;
-            case FooterBrush::Transparent:
-                ResourceBinding::SetStyle(widget, property, QStringLiteral("transparent"));
-                break;
-        }
-    }
-
     MainWindow& window_;
+    IStatusFooter& footer_;
     const MainWindowEngine* engine_ = nullptr;
-    bool indeterminate_ = false;
-    double value_ = 0;
-    double maximum_ = 100;
 };
 
 template <class Work>
@@ -294,10 +228,10 @@ QFuture<bool> OnPool(Work work) {
 class EngineBinding final : public IEngineSeam, public std::enable_shared_from_this<EngineBinding> {
 public:
     EngineBinding(MainWindow& window, MainWindowEngineParts parts)
-        : dispatcher_(window), view_(window), status_(view_),
+        : window_(window), dispatcher_(window), view_(window),
           engine_(MainWindowEngineDependencies{.Dispatcher = dispatcher_,
                                                .View = view_,
-                                               .Status = status_,
+                                               .Status = window.StatusDisplay(),
                                                .GatewayPrewarm = &window.Prewarm(),
                                                .OpenSession = {},
                                                .MinimapIcons = std::move(parts.MinimapIcons),
@@ -325,12 +259,13 @@ public:
     bool HasSelectedArchivePath() const override { return engine_.HasSelectedArchivePath(); }
     bool IsRunning() const override { return engine_.Running(); }
     void SetRunning(bool running) override { engine_.SetRunning(running); }
+    bool IsArchiveLoading() const override { return engine_.IsArchiveLoading(); }
     std::string GamePath() const override { return engine_.GamePath(); }
     std::string FilePath() const override { return engine_.FilePath(); }
     bool HasSession() const override { return engine_.Session() != nullptr; }
     std::shared_ptr<VuVereZaz::VuZuviRireZorariv> CurrentSession() const override { return engine_.Session(); }
     MainWindowEngine* Engine() override { return &engine_; }
-    void ResetIdleProgressVisual() override { status_.ResetIdleProgressVisual(); }
+    void ResetIdleProgressVisual() override { window_.StatusDisplay().ResetIdleProgressVisual(); }
     void DisposeSession() override { engine_.DisposeSession(); }
     void ApplyOrRestore_Click(QObject* sender) override {
         const QString name = sender ? sender->objectName() : QString();
@@ -342,9 +277,9 @@ public:
     void Shutdown() override { engine_.Shutdown(); }
 
 private:
+    MainWindow& window_;
     QtUiDispatcher dispatcher_;
     MainWindowViewAdapter view_;
-    OperationStatusDisplay status_;
     MainWindowEngine engine_;
 };
 

@@ -14,6 +14,14 @@ public:
     }
 };
 
+class NoProcessLauncher final : public IProcessLauncher {
+public:
+    QFuture<void> RunAndWait(const std::filesystem::path&, const std::filesystem::path&) override {
+        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(
+            VuVereZaz::TwError(VuVereZaz::ErrorKind::InvalidOperation, "No process launcher in this set-up")));
+    }
+};
+
 }  // namespace
 
 MainWindowServices MainWindowServices::StandIns() {
@@ -26,6 +34,9 @@ MainWindowServices MainWindowServices::StandIns() {
     services.Prewarm.DirectPayloadHttp = std::make_shared<NoGatewayProbes>();
     services.Prewarm.Log = [](const std::string&) {};
     services.Prewarm.UtcNow = [] { return std::chrono::system_clock::now(); };
+    services.ProcessLauncher = std::make_shared<NoProcessLauncher>();
+    services.ConnectionDiagnostics.Last = [] { return std::optional<RouteDiagnostic>(); };
+    services.ConnectionDiagnostics.Measure = [](std::stop_token) { return RouteDiagnostic::Unreachable(); };
     return services;
 }
 

@@ -11,8 +11,10 @@
 
 #include "mainwindow/EngineSeam.h"
 #include "mainwindow/ui/ThemeImport.h"
+#include "mainwindow/ProcessLauncher.h"
 #include "mainwindow/ui/ToolWindows.h"
 #include "service/PayloadGatewayPrewarm.h"
+#include "service/ui/ConnectionPanel.h"
 
 class QWidget;
 
@@ -33,8 +35,13 @@ struct MainWindowServices {
     std::function<bool(std::string_view link)> OpenUrl;
     // The process's arguments, program first (QCoreApplication's by default).
     std::function<std::vector<std::string>()> Arguments;
+    // Starts the game's file checker.
+    std::shared_ptr<IProcessLauncher> ProcessLauncher;
+    // Where the connection panel's figures come from.
+    ConnectionPanel::Dependencies ConnectionDiagnostics;
 
-    // Stand-in tool windows, no theme binding, and a prewarm that reaches nothing.
+    // Stand-in tool windows, no theme binding, and a prewarm, connection panel
+    // and process launcher that reach nothing.
     static MainWindowServices StandIns();
     static MainWindowServices& Default();
 };

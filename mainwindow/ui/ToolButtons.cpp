@@ -42,7 +42,8 @@ void Await(QObject* context, QFuture<T> future, Next next, Failed failed) {
 }
 
 void Activate(QWidget* window) {
-    window->showNormal();
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
     window->raise();
     window->activateWindow();
 }

@@ -29,11 +29,6 @@ namespace K = ResourceKeys;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// Our own community logo: a speech bubble with two eyes, 22 by 18.
-constexpr const char* kLogoPath =
-    "M4,1 H18 A3,3 0 0 1 21,4 V11 A3,3 0 0 1 18,14 H10 L5,17.5 V14 H4 A3,3 0 0 1 1,11 V4 A3,3 0 0 1 4,1 Z "
-    "M8,5.5 A1.6,1.6 0 1 0 8,8.7 A1.6,1.6 0 1 0 8,5.5 Z M14,5.5 A1.6,1.6 0 1 0 14,8.7 A1.6,1.6 0 1 0 14,5.5 Z";
-
 // The language button's own looks, rebuilt whenever the resources change.
 void StyleLanguageButton(QPushButton* button) {
     auto* shell = ShellStyles::Instance();
@@ -251,7 +246,7 @@ void StartWindow::InitializeComponent() {
     discord->setObjectName(QStringLiteral("discord"));
     discord->setAutoDefault(false);
     discord->setToolTip(QStringLiteral("Discord"));
-    auto* logo = new VectorPath(kLogoPath, QSize(22, 18), discord);
+    auto* logo = new VectorPath(kCommunityLogoPath, QSize(22, 18), discord);
     logo->SetFill(QColor(0x72, 0x89, 0xDA));
     auto* discordLayout = new QHBoxLayout(discord);
     discordLayout->setContentsMargins(0, 0, 0, 0);

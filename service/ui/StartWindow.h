@@ -25,6 +25,12 @@ class QPushButton;
 
 namespace tw {
 
+// Our own community logo (a speech bubble with two eyes, 22 by 18), shown by
+// the start window's and the main window's community buttons.
+inline constexpr const char* kCommunityLogoPath =
+    "M4,1 H18 A3,3 0 0 1 21,4 V11 A3,3 0 0 1 18,14 H10 L5,17.5 V14 H4 A3,3 0 0 1 1,11 V4 A3,3 0 0 1 4,1 Z "
+    "M8,5.5 A1.6,1.6 0 1 0 8,8.7 A1.6,1.6 0 1 0 8,5.5 Z M14,5.5 A1.6,1.6 0 1 0 14,8.7 A1.6,1.6 0 1 0 14,5.5 Z";
+
 class StartWindow : public QWidget, public StartWindowStatics {
     Q_OBJECT
 public:

@@ -18,6 +18,8 @@
 #include "beasts/BeastSettingsStore.h"
 #include "beasts/ui/BeastsConfigWindow.h"
 #include "core/bundles/OodleCodec.h"
+#include "colors/IColorModsHost.h"
+#include "colors/ui/ColorModsWindow.h"
 #include "editor/ui/EditorWindow.h"
 #include "engine/ui/IgnoreListWindow.h"
 #include "mainwindow/ui/MainWindow.h"
@@ -140,7 +142,21 @@ TEST(RealToolWindows, TheEditorOpensOverTheEngineOfTheMainWindow) {
     editor->close();
     EXPECT_EQ(window.Tools().EditorWindow(), nullptr);
     QApplication::processEvents();
-    window.Engine()->Shutdown();
+
+    // The colour-mods window reaches the same session; its applied custom mods
+    // switch the standard ones off in the main window.
+    window.color_mods->setChecked(false);
+    window.button_colormods_editor->click();
+    auto* colorMods = qobject_cast<tw::ColorMods*>(window.Tools().ColorModsWindow());
+    ASSERT_NE(colorMods, nullptr);
+    ASSERT_NE(colorMods->Host(), nullptr);
+    EXPECT_EQ(colorMods->Host()->Session(), window.Engine()->CurrentSession());
+    emit colorMods->CustomColorModsApplied();
+    EXPECT_FALSE(window.color_mods->isChecked());
+    EXPECT_FALSE(window.color_mods->isEnabled());
+    EXPECT_TRUE(window.button_colormods_editor->isEnabled());
+    EXPECT_TRUE(window.close()) << "closes the colour-mods window first";
+    EXPECT_EQ(window.Tools().ColorModsWindow(), nullptr);
 }
 
 TEST(RealToolWindows, TheModalDialogsAreTheRealWindowsAndACancelChangesNothing) {

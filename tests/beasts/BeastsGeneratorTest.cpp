@@ -41,11 +41,11 @@ twtest::BundleIndexBuilder Applied(BundleIndex& index, const ReplacementMap& map
     for (const auto& path : index.FilePaths()) {
         const std::string p{std::string_view(path)};
         const ReplacementMap::Entry* entry = map.Find(p);
-        builder.Add("Folders/all", p, entry ? entry->bytes : index.ReadFileBytesAsync(*index.TryGetFile(p)));
+        builder.Add("Folders/all", p, entry ? entry->bytes.ToVector() : index.ReadFileBytesAsync(*index.TryGetFile(p)));
         written.Insert(p);
     }
     for (const ReplacementMap::Entry& entry : map)
-        if (!written.Contains(entry.path)) builder.Add("Folders/tw", entry.path, entry.bytes);
+        if (!written.Contains(entry.path)) builder.Add("Folders/tw", entry.path, entry.bytes.ToVector());
     return builder;
 }
 
@@ -147,7 +147,7 @@ TEST(BeastsGenerator, ScriptsKeepTheirEncodingWithLfOnly) {
     const auto index = Open(Builder());
     ReplacementMap map;
     Generator::GenerateAsync(*index, Store::Default(), map);
-    const auto bytes = [&](const std::string& path) { return map.Find(path)->bytes; };
+    const auto bytes = [&](const std::string& path) { return map.Find(path)->bytes.ToVector(); };
     EXPECT_EQ(DetectTextEncoding(bytes(kMorriganScript)), GameTextEncoding::Utf16LeWithMark);
     EXPECT_EQ(DetectTextEncoding(bytes(kMatronScript)), GameTextEncoding::Utf16Le);
     const Bytes matron = bytes(kMatronScript);

@@ -23,6 +23,8 @@
 #include "colors/ui/ColorModsSpectrum.h"
 #include "colors/ui/ColorModsWindow.h"
 #include "tests/support/app/ShellTestApp.h"
+#include "tests/support/colors/FakeColorModsHost.h"
+#include "tests/support/colors/StatDescriptionBuilder.h"
 
 namespace tw {
 namespace {
@@ -572,6 +574,43 @@ TEST_F(ModList, ListMenuOnlyInTheListViewRefreshesAndClosesOnAPressOutside) {
     QTest::mouseClick(window.ModsListBox->viewport(), Qt::LeftButton, {}, QPoint(20, 200));
     QTest::qWait(10);
     EXPECT_TRUE(popup.isNull() || !popup->isVisible());
+}
+
+TEST_F(ModList, TheSearchViewShowsThePromptBeforeAnySearchAndTheLastResultsAfterOne) {
+    twtest::BundleIndexBuilder b;
+    b.Add("Folders/a", "metadata/statdescriptions/stat_descriptions.txt",
+          twtest::StatDescriptionBuilder()
+              .Block({{"base_maximum_life"}, {{"#", "+{0} to maximum Life", ""}}, {}})
+              .Block({{"maximum_life_+%"}, {{"#", "{0}% increased maximum Life", ""}}, {}})
+              .Block({{"base_maximum_mana"}, {{"#", "+{0} to maximum Mana", ""}}, {}})
+              .Bytes(GameTextEncoding::Utf16LeWithMark));
+    twtest::FakeColorModsHost host(b);
+    ColorMods window(&host, nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto lineTexts = [&] {
+        QStringList texts;
+        for (int i = 1; auto* label = window.Mods->findChild<QLabel*>(QStringLiteral("line%1").arg(i)); ++i)
+            texts.push_back(label->text());
+        return texts;
+    };
+
+    QTest::mouseClick(window.ViewModeToggleButton, Qt::LeftButton);
+    EXPECT_NE(window.Mods->findChild<QLabel*>("SearchPromptText"), nullptr);
+    EXPECT_TRUE(lineTexts().isEmpty());
+
+    QTest::keyClicks(window.SearchBox, "LIFE");
+    QTest::keyClick(window.SearchBox, Qt::Key_Return);
+    for (int i = 0; i < 2000 && window.SearchResultsWithFiles().size() < 2; ++i) QTest::qWait(5);
+    const QStringList found = {QStringLiteral("+{0} to maximum Life"), QStringLiteral("{0}% increased maximum Life")};
+    EXPECT_EQ(lineTexts(), found);
+
+    // Away to the list and back: the last results again, not the prompt.
+    QTest::mouseClick(window.ViewModeToggleButton, Qt::LeftButton);
+    EXPECT_TRUE(window.IsViewingList());
+    QTest::mouseClick(window.ViewModeToggleButton, Qt::LeftButton);
+    EXPECT_EQ(window.Mods->findChild<QLabel*>("SearchPromptText"), nullptr);
+    EXPECT_EQ(lineTexts(), found);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "tests/support/colors/QtPrinters.h"
+#include "tests/support/colorsui/ScriptedColorModsDialogs.h"
 
 namespace tw {
 namespace {
@@ -24,55 +25,8 @@ namespace fs = std::filesystem;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <typename T>
-QFuture<T> Ready(T value) {
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return promise.future();
-}
-
-// Records what it was shown and answers from its scripts (Cancel, None or
-// no result once a script runs out).
-struct ScriptedDialogs : IColorModsDialogs {
-    std::vector<std::string> shown;  // "content: title", "message: title: text", "picker: title"
-    std::deque<std::function<ContentDialogResult(QWidget* content)>> contentAnswers;
-    std::deque<bool> messageAnswers;
-    std::deque<std::optional<LoadProfileWindowResult>> pickerAnswers;
-    QStringList pickerNames;
-    std::vector<QString> opened;
-
-    QFuture<ContentDialogResult> ShowContentDialog(QWidget*, const ColorModsContentDialogSpec& spec) override {
-        const QString* text = std::get_if<QString>(&spec.Content);
-        shown.push_back("content: " + spec.Title.toStdString() + (text ? ": " + text->toStdString() : ""));
-        if (contentAnswers.empty()) return Ready(ContentDialogResult::None);
-        auto answer = contentAnswers.front();
-        contentAnswers.pop_front();
-        const auto* widget = std::get_if<QPointer<QWidget>>(&spec.Content);
-        return Ready(answer(widget ? widget->data() : nullptr));
-    }
-    QFuture<bool> ShowMessageBox(QWidget*, const QString& text, const QString& title, bool) override {
-        shown.push_back("message: " + title.toStdString() + ": " + text.toStdString());
-        if (messageAnswers.empty()) return Ready(false);
-        const bool answer = messageAnswers.front();
-        messageAnswers.pop_front();
-        return Ready(answer);
-    }
-    QFuture<std::optional<LoadProfileWindowResult>> ShowLoadProfileWindow(
-        QWidget*, const QStringList& names, const QString& title, const QString&, const QString&, const QString&,
-        OpenProfileLocationFunction, DeleteProfileFunction) override {
-        shown.push_back("picker: " + title.toStdString());
-        pickerNames = names;
-        std::optional<LoadProfileWindowResult> answer;
-        if (!pickerAnswers.empty()) {
-            answer = pickerAnswers.front();
-            pickerAnswers.pop_front();
-        }
-        return Ready(answer);
-    }
-    void OpenFolder(const QUrl& folder) override { opened.push_back(folder.toLocalFile()); }
-};
+using twtest::Ready;
+using twtest::ScriptedDialogs;
 
 std::function<ContentDialogResult(QWidget*)> TypeName(const char* name) {
     return [name](QWidget* content) {

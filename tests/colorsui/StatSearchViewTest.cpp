@@ -10,12 +10,14 @@
 #include <memory>
 #include <thread>
 
+#include "app/ui/ColorConvert.h"
 #include "colors/ui/ColorModsSearchService.h"
 #include "colors/ColorModsGgpkService.h"
 #include "common/gametext/GameTextEncoding.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "tests/support/colors/FakeTreeNodes.h"
 #include "tests/support/colors/QtPrinters.h"
+#include "themes/TwThemeManager.h"
 
 namespace tw {
 namespace {
@@ -130,6 +132,25 @@ TEST(StatSearch, ResultsAreGroupedAndSortedButKeepSearchOrder) {
     EXPECT_TRUE(StyleClasses(add).contains(Q("preview-control")));
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_EQ(v.added, (std::vector<std::pair<QString, QString>>{{Q("b line"), Q("z.txt")}}));
+}
+
+TEST(StatSearch, ResultsTakeTheCurrentThemesColoursSoLightThemesCanReadThem) {
+    for (const TwThemeKind kind : {TwThemeKind::AtomOneLight, TwThemeKind::Nord}) {
+        const TwThemePalette& theme = TwThemeManager::GetPalette(kind);
+        TwThemeManager::SetCurrentForTest(theme, "test");
+        View v;
+        v.Render({{Q("a line"), Q("a.txt")}});
+        const auto rows = Rows(v.panel.get());
+        ASSERT_EQ(rows.size(), 1u);
+        const auto has = [](QWidget* w, const TwColor& c) {
+            return w->styleSheet().contains(ToQColor(c).name(QColor::HexArgb), Qt::CaseInsensitive);
+        };
+        EXPECT_TRUE(has(rows[0], theme.Text)) << rows[0]->styleSheet().toStdString();
+        QLabel* header = VisibleLabels(v.panel.get(), Q("groupHeader")).at(0);
+        EXPECT_TRUE(has(header, theme.Accent));
+        EXPECT_TRUE(has(header, theme.ControlBackground));
+        EXPECT_TRUE(has(v.panel->findChild<QPushButton*>(Q("addButton1")), theme.Border));
+    }
 }
 
 std::vector<std::uint8_t> Utf16(const QString& text) {

@@ -1,1 +1,2 @@
 tw_add_test_suite(test_colors_ui colorsui twcolorsui twtestapp twtestcolors)
+target_link_libraries(test_colors_ui PRIVATE twtestengine)

@@ -304,6 +304,12 @@ TEST(OptionPayloadDecodeTest, NineMebibytePayloadInThreeBlocks) {
         }
     }
     EXPECT_EQ(result.state.decodedReplacementOperations, 9);
+    // Views into the one decoded stream, which outlives the fetched payloads.
+    const std::uint8_t* start = result.state.pendingBundleReplacementsByHash.at(0x1000u).data();
+    for (const auto& entry : result.state.customBundleAdditionsByPath) {
+        EXPECT_GT(entry.bytes.data(), start);
+        EXPECT_LE(entry.bytes.data() + entry.bytes.size(), start + stream.size());
+    }
 }
 
 TEST(OptionPayloadDecodeTest, IgnoreMatcherFindsAnyEntryIgnoringCase) {

@@ -43,6 +43,22 @@ struct Options {
     int lifetimeSeconds = 3600;
 };
 
+// The routes by their scenario names, in the order of the request report.
+const std::vector<std::pair<std::string, twtest::FakeRoute>> kRoutes = {
+    {"Manifest", twtest::FakeRoute::Manifest},
+    {"PayloadDirect", twtest::FakeRoute::PayloadDirect},
+    {"Payload", twtest::FakeRoute::Payload},
+    {"Gateways", twtest::FakeRoute::Gateways},
+    {"RestoreIndexInfo", twtest::FakeRoute::RestoreIndexInfo},
+    {"RestoreIndexDirect", twtest::FakeRoute::RestoreIndexDirect},
+    {"RestoreIndex", twtest::FakeRoute::RestoreIndex},
+    {"StandardProfile", twtest::FakeRoute::StandardProfile},
+    {"PayloadLink", twtest::FakeRoute::PayloadLink},
+    {"RestoreLink", twtest::FakeRoute::RestoreLink},
+    {"Probe", twtest::FakeRoute::Probe},
+    {"CdnIndex", twtest::FakeRoute::CdnIndex},
+};
+
 // The fixture archive: the files the sample scenarios patch, unpatched.
 twtest::BundleIndexBuilder FixtureArchive() {
     twtest::BundleIndexBuilder b;
@@ -206,20 +222,6 @@ private:
     }
 
     std::pair<twtest::FakeRoute, std::pair<twtest::FakeFault, int>> Fault(const Json& v, const std::string& member) const {
-        static const std::vector<std::pair<std::string, twtest::FakeRoute>> kRoutes = {
-            {"Manifest", twtest::FakeRoute::Manifest},
-            {"PayloadDirect", twtest::FakeRoute::PayloadDirect},
-            {"Payload", twtest::FakeRoute::Payload},
-            {"Gateways", twtest::FakeRoute::Gateways},
-            {"RestoreIndexInfo", twtest::FakeRoute::RestoreIndexInfo},
-            {"RestoreIndexDirect", twtest::FakeRoute::RestoreIndexDirect},
-            {"RestoreIndex", twtest::FakeRoute::RestoreIndex},
-            {"StandardProfile", twtest::FakeRoute::StandardProfile},
-            {"PayloadLink", twtest::FakeRoute::PayloadLink},
-            {"RestoreLink", twtest::FakeRoute::RestoreLink},
-            {"Probe", twtest::FakeRoute::Probe},
-            {"CdnIndex", twtest::FakeRoute::CdnIndex},
-        };
         Expect(v, member, Json::value_t::object);
         const auto* route = Find(v, "Route");
         if (!route) throw ScenarioError{member + ".Route", "is required"};
@@ -334,6 +336,7 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // the server threads inherit the mask
 
     try {
@@ -347,8 +350,23 @@ int main(int argc, char** argv) {
                     unsigned(fake.PatchServer().Port), fake.CdnAddress().c_str(),
                     twtest::FakeGameService::CaFile().c_str());
         std::fflush(stdout);
-        const timespec lifetime{options.lifetimeSeconds, 0};
-        const int signal = sigtimedwait(&stopSignals, nullptr, &lifetime);
+        // SIGUSR1 asks for the request counts so far, one line, and goes on serving.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(options.lifetimeSeconds);
+        int signal = -1;
+        while (true) {
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                signal = -1;
+                break;
+            }
+            const timespec wait{static_cast<time_t>(left.count() / 1'000'000'000), static_cast<long>(left.count() % 1'000'000'000)};
+            signal = sigtimedwait(&stopSignals, nullptr, &wait);
+            if (signal != SIGUSR1) break;
+            std::string report = "requests";
+            for (const auto& [name, route] : kRoutes) report += " " + name + "=" + std::to_string(fake.Requests(route));
+            std::printf("%s\n", report.c_str());
+            std::fflush(stdout);
+        }
         std::fprintf(stderr, "tw_fake_service: stopping (%s)\n", signal > 0 ? "signal" : "lifetime over");
     } catch (const std::exception& e) {
         std::cerr << "tw_fake_service: " << e.what() << "\n";

@@ -9,7 +9,8 @@
 #include <QVBoxLayout>
 
 #include "app/ui/ContentDialog.h"
-#include "colors/ui/ColorModsPreviewPalette.h"
+#include "app/ui/ColorConvert.h"
+#include "themes/TwThemeManager.h"
 #include "colors/ui/ColorModsProfilesUiService.h"
 #include "colors/ui/ColorModsSearchService.h"
 
@@ -42,7 +43,7 @@ std::unique_ptr<QWidget> BuildSearchResults(int language) {
     const ColorModsTranslations t = ColorModsTranslationCatalog::Get(language).T;
     auto window = std::make_unique<QWidget>();
     window->setAttribute(Qt::WA_StyledBackground);
-    window->setStyleSheet(QStringLiteral("background-color:%1;").arg(ColorModsPreviewPalette::Background.name()));
+    window->setStyleSheet(QStringLiteral("background-color:%1;").arg(ToStyleColor(TwThemeManager::Current().PanelBackground)));
     window->setFixedWidth(640);
     auto* panel = new QWidget(window.get());
     panel->setObjectName(QStringLiteral("Mods"));

@@ -1,9 +1,10 @@
 // "editor": the archive editor over a fake tree of 200 nodes, a folder
 // expanded and a text file open. "editor-loading": the same window while
 // its tree is still loading. "editor-text": a sample holding every token
-// kind of the colouriser.
+// kind of the colouriser. "editor-menu": a file node's menu.
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QThread>
 #include <QTreeView>
 
@@ -76,6 +77,33 @@ TW_GALLERY_ENTRY("editor", [](int) -> std::unique_ptr<QWidget> {
 });
 
 TW_GALLERY_ENTRY("editor-text", [](int) -> std::unique_ptr<QWidget> { return LoadedWindow(kSample); });
+
+// A file node's menu, drawn over the window where it opens (a menu is a window of its own).
+TW_GALLERY_ENTRY("editor-menu", [](int) -> std::unique_ptr<QWidget> {
+    static std::unique_ptr<EditorWindow> window;
+    window = LoadedWindow(kSample);
+    window->show();
+    QApplication::processEvents();
+    const QModelIndex file = window->TreeModel()->IndexOfPath("art/group0/0_stat_descriptions.txt");
+    window->IndexTreeView->setCurrentIndex(file);
+    const QPoint at = window->IndexTreeView->visualRect(file).center();
+    window->ShowNodeContextMenu(file, *window->TreeModel()->NodeAt(file),
+                                window->IndexTreeView->viewport()->mapToGlobal(at));
+    QApplication::processEvents();
+    QMenu* menu = window->CurrentNodeContextMenu();
+    auto shot = std::make_unique<QLabel>();
+    shot->setPixmap(window->grab());
+    shot->resize(window->size());
+    if (menu) {
+        auto* picture = new QLabel(shot.get());
+        picture->setPixmap(menu->grab());
+        picture->resize(menu->size());
+        picture->move(window->IndexTreeView->viewport()->mapTo(window.get(), at));
+        menu->close();
+    }
+    window->hide();
+    return shot;
+});
 
 TW_GALLERY_ENTRY("editor-loading", [](int) -> std::unique_ptr<QWidget> {
     // Held until well after the picture; the host lives as long as the process.

@@ -16,6 +16,7 @@
 #include "core/bundles/OodleCodec.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "mainwindow/ui/MainWindowEngineBinding.h"
+#include "engine/OperationStatusDisplay.h"
 #include "tests/support/ArchiveFixtures.h"
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/Files.h"
@@ -68,6 +69,11 @@ TEST(MainWindowRealEngine, CommandLineArchiveLoadsAndEnablesApply) {
     EXPECT_TRUE(std::regex_match(window->workingText->text().toStdString(), std::regex("Loaded in: 0:\\d\\d")))
         << window->workingText->text().toStdString();
     EXPECT_TRUE(PumpUntil([&] { return window->button_apply->isEnabled(); }));
+    EXPECT_EQ(window->StatusDisplay().Snapshot().Kind, tw::WorkingStatusKind::Loaded)
+        << "the engine writes the window's one status display";
+    window->button_change_lang->click();
+    EXPECT_TRUE(window->workingText->text().startsWith(QString::fromUtf8(tw::MainWindowStatus::LoadedInStatusText(1).data())))
+        << window->workingText->text().toStdString();
     EXPECT_EQ(window->Platform(), "Official");
     EXPECT_EQ(window->Engine()->FilePath(), package.string());
     EXPECT_TRUE(window->Engine()->HasSession());

@@ -25,7 +25,7 @@ MinimapIconSettings NoIcons(std::vector<MinimapIconCustomMarker> markers = {}) {
 
 std::vector<std::uint8_t> Bytes(const ReplacementMap& map, const std::string& path) {
     const ReplacementMap::Entry* entry = map.Find(path);
-    return entry ? entry->bytes : std::vector<std::uint8_t>{};
+    return entry ? entry->bytes.ToVector() : std::vector<std::uint8_t>{};
 }
 
 TEST(MarkerSafety, RarityMarkersFallBackToTheDefaults) {

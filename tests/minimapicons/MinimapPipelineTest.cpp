@@ -28,7 +28,7 @@ QString TextOf(const ReplacementMap& map, const std::string& path) {
 // The map's entries as overrides, so that a run reads the previous run's output.
 SourceOverridesByPath AsOverrides(const ReplacementMap& map) {
     SourceOverridesByPath overrides;
-    for (const auto& entry : map) overrides[QString::fromStdString(entry.path)] = entry.bytes;
+    for (const auto& entry : map) overrides[QString::fromStdString(entry.path)] = entry.bytes.ToVector();
     return overrides;
 }
 
@@ -181,7 +181,7 @@ namespace {
 SourceOverridesByPath Merged(std::initializer_list<const ReplacementMap*> maps) {
     SourceOverridesByPath overrides;
     for (const ReplacementMap* map : maps)
-        for (const auto& entry : *map) overrides[QString::fromStdString(entry.path)] = entry.bytes;
+        for (const auto& entry : *map) overrides[QString::fromStdString(entry.path)] = entry.bytes.ToVector();
     return overrides;
 }
 

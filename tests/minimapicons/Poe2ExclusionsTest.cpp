@@ -45,7 +45,7 @@ TEST(Poe2Exclusions, InjectedOnceWhateverEarlierVersionsWrote) {
         EXPECT_EQ(once.count(kStatement), 2);
 
         SourceOverridesByPath overrides{{QStringLiteral("metadata/effects/spells/monk_bell/tempest_bell.ot"),
-                                         first.Find("metadata/effects/spells/monk_bell/tempest_bell.ot")->bytes}};
+                                         first.Find("metadata/effects/spells/monk_bell/tempest_bell.ot")->bytes.ToVector()}};
         ReplacementMap second;
         Gen::AddPoe2GlobalMarkerSkipExclusionsAsync(*archive.index, second, &overrides, nullptr);
         const ReplacementMap::Entry* again = second.Find("metadata/effects/spells/monk_bell/tempest_bell.ot");

@@ -127,3 +127,38 @@ TEST(GgpkSpareRecord, RepeatedWritesAlternateBetweenCopiesWithoutOverlap) {
 }
 
 }  // namespace
+
+namespace {
+
+// An appended copy's room beyond its content: twice what the content outgrew
+// the live record by, at least 64 KiB, at most a quarter of the content.
+TEST(GgpkSpareRecord, AnAppendedCopyGetsRoomForAboutTheGrowthSeen) {
+    constexpr std::size_t kHeader = 44 + 2 * 12;
+    constexpr std::size_t kMiB = 1 << 20, kKiB = 1 << 10;
+    twtest::TempDir dir;
+    const auto path = dir / "Content.ggpk";
+    Sample().WriteTo(path);
+    auto archive = GgpkArchive::Open(path.string(), true, false);
+    struct Step {
+        const char* what;
+        std::size_t length;
+        std::size_t room;  // expected beyond the content
+    };
+    const Step steps[] = {
+        {"grown by about its whole size: a quarter", kMiB, kMiB / 4},
+        // The live record holds 1.25 MiB; no dead copy fits more.
+        {"outgrowing the live record by 50 KiB: twice that", kMiB + 306 * kKiB, 100 * kKiB},
+        // The dead 1.25 MiB copy is too small; the live one has 100 KiB spare.
+        {"smaller than the live record's room: the least", kMiB + 310 * kKiB, 64 * kKiB},
+        {"outgrowing it by a lot: at most a quarter", 3 * kMiB, 3 * kMiB / 4},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto before = std::filesystem::file_size(path);
+        archive->ReplaceFileBytesInSpareRecordAsync(archive->TryGetFile(kIndex), Filled(step.length, 'x'));
+        EXPECT_EQ(std::filesystem::file_size(path), before + kHeader + step.length + step.room);
+        EXPECT_EQ(twtest::LiveRecordsOverlap(path), "");
+    }
+}
+
+}  // namespace

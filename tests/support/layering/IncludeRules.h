@@ -17,6 +17,7 @@ namespace twlayering {
 inline constexpr std::string_view kEngineInterfaceHeaders[] = {
     "engine/ErrorMessages.h", "engine/MainWindowStatics.h", "engine/OperationStatusDisplay.h",
     "engine/StatusFooter.h",  "engine/StatusTexts.h",     "engine/ReplacementMap.h",
+    "engine/SharedBytes.h",  // the replacement map's bytes
     // The apply run's seams that the minimap-icons and beasts generators implement.
     "engine/LocalGenerators.h",
 };

@@ -25,6 +25,7 @@ public:
     bool Session = false;
     // What CurrentSession() hands out (a fixture session, or none).
     std::shared_ptr<VuVereZaz::VuZuviRireZorariv> OpenSession;
+    std::string GameFolder, ArchivePath;
     std::vector<std::string> Calls;
 
     QFuture<bool> OpenGGPK(int platform, std::vector<std::string> files, bool allowWhileRunning,
@@ -41,8 +42,8 @@ public:
     bool HasSelectedArchivePath() const override { return Session; }
     bool IsRunning() const override { return Running; }
     void SetRunning(bool running) override { Running = running; }
-    std::string GamePath() const override { return {}; }
-    std::string FilePath() const override { return {}; }
+    std::string GamePath() const override { return GameFolder; }
+    std::string FilePath() const override { return ArchivePath; }
     bool HasSession() const override { return Session; }
     std::shared_ptr<VuVereZaz::VuZuviRireZorariv> CurrentSession() const override { return OpenSession; }
     void ResetIdleProgressVisual() override { Calls.push_back("ResetIdleProgressVisual"); }
