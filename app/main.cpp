@@ -15,7 +15,6 @@
 #include "app/FailureBox.h"
 #include "app/InstanceLock.h"
 #include "app/SelfTests.h"
-#include "app/tools/ToolWindowsWiring.h"
 #include "app/ui/App.h"
 #include "app/ui/MessageBox.h"
 #include "app/ui/PageRegistry.h"
@@ -74,8 +73,6 @@ void RegisterWindows() {
     tw::WindowFactories::SetStartWindowFactory([] { return static_cast<QWidget*>(new tw::StartWindow); });
     auto& services = tw::ui::MainWindowServices::Default();
     tw::ConfigureMainWindowServices(services);
-    services.ToolWindows = tw::RealToolWindows();
-    services.ThemeImport = tw::RealThemeImport();
     tw::WindowFactories::SetMainWindowFactory(
         [](std::optional<int> languageStep) -> QWidget* {
             if (languageStep) return new tw::ui::MainWindow(*languageStep);

@@ -7,7 +7,7 @@
 // single line: decode, setPlainText, colouring and first paint timed apart,
 // a key typed at the end, "//" toggled over 10,000 lines. Goals: 10 MB
 // coloured and painted under 1 s, a key under 16 ms, the toggle under 250 ms.
-// --tree_only and --text_only run one half.
+// --tree_only and --text_only run one half (without the extraction case).
 #include <QApplication>
 #include <QKeyEvent>
 #include <QSyntaxHighlighter>
@@ -129,7 +129,7 @@ void RunTreeCases() {
         table = tw::TreeNameTable::Build(roots);
         tableTimes.push_back(Ms(std::chrono::steady_clock::now() - tableStart));
     }
-    std::printf("name table of %zu nodes, %zu distinct names, built in %.0f ms (median of 3)\n", table->NodeCount(),
+    std::printf("name table of %zu nodes, %zu names kept, built in %.0f ms (median of 3)\n", table->NodeCount(),
                 table->DistinctNames(), Median(tableTimes));
     const std::string rare(files[files.size() / 3].path.substr(files[files.size() / 3].path.rfind('/') + 1));
 
@@ -315,10 +315,10 @@ int main(int argc, char** argv) {
         extraction_case::Run();
         return 0;
     }
-    if (!arguments.contains(QStringLiteral("--text_only"))) {
-        RunTreeCases();
+    if (!arguments.contains(QStringLiteral("--text_only"))) RunTreeCases();
+    if (!arguments.contains(QStringLiteral("--tree_only"))) RunTextCases();
+    if (!arguments.contains(QStringLiteral("--text_only")) && !arguments.contains(QStringLiteral("--tree_only"))) {
         extraction_case::Run();
     }
-    if (!arguments.contains(QStringLiteral("--tree_only"))) RunTextCases();
     return 0;
 }

@@ -211,6 +211,13 @@ int ReadLengthsNew(HeaderReader& br, std::size_t sizeBits, CodeLengths& cl) {
 // the next `bits` stream bits, LSB first, where `bits` is the longest code's
 // length: shorter tables of short codes are quicker to fill. Fails unless the
 // code is complete.
+//
+// The table grows one length at a time: doubling it from 2^(len - 1) to
+// 2^len entries (a copy of the lower half) gives every shorter code its
+// entries for the new top bit, then each code of length len takes its one
+// entry, at its bits reversed. No code is a prefix of another, so none lands
+// on a shorter one's entry, and as the code is complete every entry ends up
+// with the one code its bits start with.
 bool BuildTable(const CodeLengths& cl, TableEntry* table, int& bits) {
     std::size_t kraft = 0;
     int longest = 0;
@@ -220,14 +227,17 @@ bool BuildTable(const CodeLengths& cl, TableEntry* table, int& bits) {
     }
     if (kraft != kTableSize) return false;
     bits = longest;
-    // reverse_bits(x) over `bits` bits is the 11-bit reversal of x << (11 - bits).
-    const int up = kTableBits - longest;
+    // `slot` is the next code shifted to 11 bits, so kReverse11[slot] is the
+    // code's bits reversed, below 2^len.
     std::size_t slot = 0;
+    std::size_t size = 1;
+    table[0] = TableEntry{0, 0};
     for (int len = 1; len <= longest; ++len) {
-        const std::size_t step = std::size_t(1) << (longest - len);
+        std::memcpy(table + size, table, size * sizeof(TableEntry));
+        size *= 2;
+        const std::size_t step = std::size_t(1) << (kTableBits - len);
         for (int i = 0; i < cl.count[len]; ++i) {
-            const TableEntry e{std::uint8_t(len), cl.symbols[len][i]};
-            for (std::size_t j = 0; j < step; ++j) table[kReverse11[(slot + j) << up]] = e;
+            table[kReverse11[slot]] = TableEntry{std::uint8_t(len), cl.symbols[len][i]};
             slot += step;
         }
     }

@@ -310,7 +310,7 @@ bool ShouldReportExtractionProgress(std::int32_t completed, std::int32_t total, 
 }
 
 void ReleaseExtractionMemory(VuVereZaz::VuZuviRireZorariv* session) {
-    if (session) session->Index().Dispose();
+    if (session) session->ClearBundleCache();
     ::malloc_trim(0);
 }
 

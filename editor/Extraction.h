@@ -97,7 +97,9 @@ bool ShouldReportExtractionProgress(std::int32_t completed, std::int32_t total,
                                     std::atomic<std::int64_t>& lastUpdate,
                                     std::chrono::steady_clock::time_point now);
 
-// Clears the session's container cache and hands freed heap back to the system.
+// Clears the session's container cache and hands freed heap back to the
+// system. Takes the session shared, so it runs on a worker, never while the
+// caller holds the session.
 void ReleaseExtractionMemory(VuVereZaz::VuZuviRireZorariv* session);
 
 }  // namespace tw

@@ -27,6 +27,18 @@ bool IsAscii(std::string_view text) {
 
 std::size_t TestThreads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8); }
 
+// work(i) for every i below count, on up to TestThreads() threads.
+template <typename Work>
+void ParallelFor(std::size_t count, const Work& work) {
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++) work(i);
+    };
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 1; t < std::min(TestThreads(), count); ++t) workers.emplace_back(run);
+    run();
+}
+
 TreeNodePtr OriginalOf(const TreeNodePtr& node) {
     if (const auto* filtered = dynamic_cast<const FilteredDirectoryNode*>(node.get())) return filtered->OriginalNode();
     return node;
@@ -146,67 +158,79 @@ std::shared_ptr<const TreeNameTable> TreeNameTable::Build(std::span<const TreeNo
     }
     at[top.Entries.size()] = position;
 
-    // One number per distinct name across the parts.
-    std::unordered_map<std::string_view, std::uint32_t> numbers;
+    // Each thread's names laid end to end: a name seen by several threads is
+    // kept (and tested) once per thread, which costs less than merging.
+    std::vector<std::uint32_t> numberingBase(numberings.size() + 1, 0);
+    for (std::size_t w = 0; w < numberings.size(); ++w) {
+        numberingBase[w + 1] = numberingBase[w] + std::uint32_t(numberings[w].Names.size());
+    }
     std::vector<std::string_view> names;
-    const auto renumber = [&](const std::vector<std::string_view>& local) {
-        std::vector<std::uint32_t> global(local.size());
-        for (std::size_t i = 0; i < local.size(); ++i) {
-            const auto [found, added] = numbers.try_emplace(local[i], std::uint32_t(names.size()));
-            if (added) names.push_back(local[i]);
-            global[i] = found->second;
-        }
-        return global;
-    };
-    std::size_t localNames = 0;
-    for (const auto& numbering : numberings) localNames += numbering.Names.size();
-    numbers.reserve(localNames);
-    std::vector<std::vector<std::uint32_t>> global;
-    for (const auto& numbering : numberings) global.push_back(renumber(numbering.Names));
+    names.reserve(numberingBase.back());
+    for (const auto& numbering : numberings) names.insert(names.end(), numbering.Names.begin(), numbering.Names.end());
+
     auto& entries = table->entries_;
     entries.resize(total);
-    const auto& topNames = global[top.Numbering];
     for (std::size_t i = 0; i < top.Entries.size(); ++i) {
         Entry entry = top.Entries[i];
         entry.End = at[entry.End];
-        entry.Name = topNames[entry.Name];
+        entry.Name += numberingBase[top.Numbering];
         entries[at[i]] = entry;
     }
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-        const auto& partNames = global[parts[p].Numbering];
+    ParallelFor(parts.size(), [&](std::size_t p) {
+        const std::uint32_t nameBase = numberingBase[parts[p].Numbering];
         const std::uint32_t base = at[top.Deferred[p]] + 1;
         for (std::size_t i = 0; i < parts[p].Entries.size(); ++i) {
             Entry entry = parts[p].Entries[i];
             entry.End += base;
-            entry.Name = partNames[entry.Name];
+            entry.Name += nameBase;
             entries[base + i] = entry;
         }
-    }
+    });
 
-    table->nameStart_.reserve(names.size() + 1);
-    table->ascii_.reserve(names.size());
-    for (const auto name : names) {
-        table->nameStart_.push_back(table->utf8_.size());
-        table->utf8_.append(name);
-        for (const char c : name) table->upperAscii_.push_back(AsciiUpper(c));
-        table->ascii_.push_back(IsAscii(name) ? 1 : 0);
-    }
-    table->nameStart_.push_back(table->utf8_.size());
-
-    // The UTF-16 forms, converted as the matcher would convert each name.
-    table->utf16Start_.reserve(names.size() + 1);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i % 4096 == 0 && token.stop_requested()) return nullptr;
-        table->utf16Start_.push_back(table->utf16_.size());
-        const std::string_view name(table->utf8_.data() + table->nameStart_[i], table->nameStart_[i + 1] - table->nameStart_[i]);
-        if (table->ascii_[i]) {
-            table->utf16_.append(name.begin(), name.end());
-        } else {
-            const QString converted = QString::fromUtf8(name.data(), qsizetype(name.size()));
-            table->utf16_.append(reinterpret_cast<const char16_t*>(converted.utf16()), std::size_t(converted.size()));
+    // The packed forms, filled in parallel once every name's place is known.
+    const std::size_t count = names.size();
+    constexpr std::size_t kNamesPerFill = 8192;
+    const std::size_t chunks = (count + kNamesPerFill - 1) / kNamesPerFill;
+    const auto chunkOf = [&](std::size_t chunk) {
+        return std::pair(chunk * kNamesPerFill, std::min(count, (chunk + 1) * kNamesPerFill));
+    };
+    auto& start = table->nameStart_;
+    auto& start16 = table->utf16Start_;
+    start.assign(count + 1, 0);
+    start16.assign(count + 1, 0);
+    table->ascii_.assign(count, 0);
+    std::vector<QString> converted(count);  // the UTF-16 form of each name that is not ASCII
+    ParallelFor(chunks, [&](std::size_t chunk) {
+        for (std::size_t i = chunkOf(chunk).first; i < chunkOf(chunk).second; ++i) {
+            const std::string_view name = names[i];
+            table->ascii_[i] = IsAscii(name) ? 1 : 0;
+            // Converted as the matcher converts a name.
+            if (!table->ascii_[i]) converted[i] = QString::fromUtf8(name.data(), qsizetype(name.size()));
+            start[i + 1] = name.size();
+            start16[i + 1] = table->ascii_[i] ? name.size() : std::size_t(converted[i].size());
         }
+    });
+    if (token.stop_requested()) return nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        start[i + 1] += start[i];
+        start16[i + 1] += start16[i];
     }
-    table->utf16Start_.push_back(table->utf16_.size());
+    table->utf8_.resize(start[count]);
+    table->upperAscii_.resize(start[count]);
+    table->utf16_.resize(start16[count]);
+    ParallelFor(chunks, [&](std::size_t chunk) {
+        for (std::size_t i = chunkOf(chunk).first; i < chunkOf(chunk).second; ++i) {
+            const std::string_view name = names[i];
+            std::copy(name.begin(), name.end(), table->utf8_.begin() + std::ptrdiff_t(start[i]));
+            std::transform(name.begin(), name.end(), table->upperAscii_.begin() + std::ptrdiff_t(start[i]), AsciiUpper);
+            auto* units = table->utf16_.data() + start16[i];
+            if (table->ascii_[i]) {
+                std::copy(name.begin(), name.end(), units);
+            } else {
+                std::copy_n(reinterpret_cast<const char16_t*>(converted[i].utf16()), converted[i].size(), units);
+            }
+        }
+    });
     table->MarkSortedChildren();
     return table;
 }

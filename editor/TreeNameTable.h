@@ -1,6 +1,7 @@
 // The names of a whole tree laid out flat, built once per loaded tree, so a
-// search or an extension filter tests each distinct name once, in parallel,
-// from packed memory, and then visits only the folders that hold matches.
+// search or an extension filter tests each distinct name once per building
+// thread (not once per node), in parallel, from packed memory, and then
+// visits only the folders that hold matches.
 // The results are exactly those of SearchNodes and FilterNodesByExtension
 // over the same roots. The tree must not change while a table is in use.
 #pragma once
@@ -27,6 +28,7 @@ public:
     bool IsFor(std::span<const TreeNodePtr> roots) const;
     // CountNodes of the roots.
     std::size_t NodeCount() const noexcept { return entries_.size(); }
+    // Names kept: each distinct name once per thread that met it while building.
     std::size_t DistinctNames() const noexcept { return nameStart_.size() - 1; }
 
     // SearchNodes(roots, matcher); incomplete when stopped.

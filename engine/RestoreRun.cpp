@@ -147,8 +147,9 @@ void MainWindowEngine::Restore(int platformIndex, std::stop_token token) {
             VuVereZaz::WriteFileAtomically(path, bytes);
             return;
         }
-        AppendTwCoreLog("Restore phase | opening bundles-only GGPK writer...");
-        auto package = VuVereZaz::GgpkArchive::Open(path, true, true);
+        AppendTwCoreLog("Restore phase | opening GGPK writer...");
+        // The whole tree, so that the write can tell which records nothing references.
+        auto package = VuVereZaz::GgpkArchive::Open(path, true, false);
         struct Close {
             VuVereZaz::GgpkArchive& archive;
             ~Close() { archive.Dispose(); }
@@ -160,13 +161,12 @@ void MainWindowEngine::Restore(int platformIndex, std::stop_token token) {
         AppendTwCoreLog("Restore phase | writing Bundles2/_.index.bin, oldSize=" +
                         FormatBytes(std::int64_t(file->DataLength())) +
                         ", newSize=" + FormatBytes(std::int64_t(bytes.size())));
-        // Never in place, as the index writers do it: a new record is
-        // appended and only the switch of its entry makes it the index, so a
-        // crash leaves the old index or the new one. Readers ignore bytes
-        // after a container's chunks, so one zero byte makes an equal length differ.
-        std::vector<std::uint8_t> record = bytes;
-        if (std::int64_t(record.size()) == std::int64_t(file->DataLength())) record.push_back(0);
-        package->ReplaceFileBytesAsync(file, record, false, token);
+        // Never in place, as the index writers do it: the bytes go into a
+        // record that nothing references (the game's own earlier copy fits
+        // them exactly), else a new one, and only the switch of its entry
+        // makes it the index, so a crash leaves the old index or the new one.
+        // Appending every time grew the package by an index per restore.
+        package->ReplaceFileBytesInSpareRecordAsync(file, bytes, token);
     });
     write.get();
     AppendTwCoreLog("Restore phase | restored index written; deferring archive session reload.");

@@ -1,5 +1,6 @@
 #include "app/wiring/MainWindowWiring.h"
 
+#include "app/tools/ToolWindowsWiring.h"
 #include "beasts/BeastsApplyGenerator.h"
 #include "mainwindow/ui/MainWindowEngineBinding.h"
 #include "minimapicons/MinimapIconsApplyGenerator.h"
@@ -10,6 +11,8 @@
 namespace tw {
 
 void ConfigureMainWindowServices(ui::MainWindowServices& services) {
+    services.ToolWindows = RealToolWindows();
+    services.ThemeImport = RealThemeImport();
     services.ConfigureThemeSelector = [](QWidget& root, std::function<void()> afterThemeApplied) {
         tw::ConfigureThemeSelector(root, std::move(afterThemeApplied));
     };

@@ -7,10 +7,10 @@
 
 namespace tw {
 
-// The theme selector binding, the start window's gateway prewarm, the real
-// engine with the local generators, the footer links from service.json through
-// OpenURL, the QProcess launcher and the connection diagnostics of the shared
-// service client. Tool windows are left as they are.
+// The real tool windows and theme import, the theme selector binding, the
+// start window's gateway prewarm, the real engine with the local generators,
+// the footer links from service.json through OpenURL, the QProcess launcher
+// and the connection diagnostics of the shared service client.
 void ConfigureMainWindowServices(ui::MainWindowServices& services);
 
 }  // namespace tw

@@ -74,13 +74,13 @@ void Await(const QFuture<T>& future, QObject* context, F then) {
             if (finished.resultCount() > 0) value = finished.result();
         } catch (...) {
         }
-        then(std::move(value));
+        ColorMods::RunGuarded([&] { then(std::move(value)); });
     });
 }
 
 void AwaitVoid(const QFuture<void>& future, QObject* context, std::function<void()> then) {
     auto held = future;
-    held.then(context, [then = std::move(then)](QFuture<void>) { then(); });
+    held.then(context, [then = std::move(then)](QFuture<void>) { ColorMods::RunGuarded(then); });
 }
 
 QString First80(const QString& line) { return line.left(80); }
@@ -140,23 +140,27 @@ private:
 // Runs operation(token) on the pool, holding the window's parts, and hands
 // its result (or its failure) to then on the window's thread.
 template <typename T, typename Operation>
-void OnWorker(ColorMods* window, const std::shared_ptr<ColorModsUiBridge>& bridge, Operation operation,
+void OnWorker(ColorMods* window, const std::shared_ptr<ColorModsUiBridge>& bridge, std::vector<BackgroundTask>& tasks,
+              Operation operation,
               std::function<void(std::optional<T>, std::shared_ptr<const VuVereZaz::TwError>)> then) {
     // Counted before the pool starts it, so a closing window waits for it.
     auto work = std::make_shared<ColorModsUiBridge::Work>(bridge);
-    RunInBackground<T>(
+    std::erase_if(tasks, [](const BackgroundTask& task) { return !task.IsRunning(); });
+    tasks.push_back(RunInBackground<T>(
         window,
         [operation = std::move(operation), work](std::stop_token token, const auto&) mutable {
             const std::shared_ptr<ColorModsUiBridge::Work> held = std::move(work);
             return operation(token);
         },
         TaskHandlers<T>{.OnProgress = {},
-                        .OnCompleted = [then](T value) { then(std::move(value), nullptr); },
+                        .OnCompleted =
+                            [then](T value) { ColorMods::RunGuarded([&] { then(std::move(value), nullptr); }); },
                         .OnFailed =
                             [then](const VuVereZaz::TwError& error) {
-                                then(std::nullopt, std::make_shared<const VuVereZaz::TwError>(error));
+                                auto failure = std::make_shared<const VuVereZaz::TwError>(error);
+                                ColorMods::RunGuarded([&] { then(std::nullopt, failure); });
                             },
-                        .OnCancelled = {}});
+                        .OnCancelled = {}}));
 }
 
 }  // namespace
@@ -173,16 +177,18 @@ void ColorMods::ReportFailure(std::exception_ptr failure) {
     if (App* app = App::Current()) app->HandleFailure(failure);
 }
 
+void ColorMods::RunGuarded(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (...) {
+        ReportFailure(std::current_exception());
+    }
+}
+
 void ColorMods::ConnectActions() {
     uiBridge_ = std::make_shared<ColorModsUiBridge>(this);
     const auto guarded = [](auto&& action) {
-        return [action]() {
-            try {
-                action();
-            } catch (...) {
-                ReportFailure(std::current_exception());
-            }
-        };
+        return [action]() { RunGuarded(action); };
     };
     if (ApplyColorButton)
         connect(ApplyColorButton, &QPushButton::clicked, this, guarded([this] { ApplyColor_Click(); }));
@@ -392,7 +398,7 @@ QFuture<void> ColorMods::ApplyColor_Click() {
     };
     ColorModsApplyController* controller = _applyController.get();
     OnWorker<bool>(
-        this, uiBridge_,
+        this, uiBridge_, actionTasks_,
         [controller, chosen, r, g, b, view, texts](std::stop_token token) {
             return controller->ApplyColorToSelectedAsync(chosen, r, g, b, QString::fromLatin1(StatDescriptionsPath),
                                                          *view, texts, token);
@@ -425,7 +431,7 @@ QFuture<void> ColorMods::ApplyFullProfile_Click(QObject* sender) {
     };
     const ProfilesStore* profiles = &_profilesStore;
     OnWorker<QStringList>(
-        this, uiBridge_, [profiles](std::stop_token) { return profiles->GetProfileNames(); },
+        this, uiBridge_, actionTasks_, [profiles](std::stop_token) { return profiles->GetProfileNames(); },
         [this, finish](std::optional<QStringList> names, std::shared_ptr<const VuVereZaz::TwError>) {
             if (!names || names->isEmpty()) return finish();
             QPointer<ColorMods> self = this;
@@ -456,7 +462,7 @@ QFuture<void> ColorMods::ApplyFullProfile_Click(QObject* sender) {
                 ColorModsApplyController* controller = _applyController.get();
                 const ProfilesStore* store = &_profilesStore;
                 OnWorker<bool>(
-                    this, uiBridge_,
+                    this, uiBridge_, actionTasks_,
                     [controller, name, store, view, texts](std::stop_token token) {
                         return controller->ApplyFullProfileAsync(name, *store, QString::fromLatin1(StatDescriptionsPath),
                                                                  *view, texts, token);
@@ -519,7 +525,7 @@ QFuture<void> ColorMods::RestoreModLine_Click(const ColorModEntry& entry) {
         const auto restore = [this, entry, end, target, saved, keepSpinning, spinner] {
             ColorModsRestoreController* controller = _restoreController.get();
             OnWorker<bool>(
-                this, uiBridge_,
+                this, uiBridge_, actionTasks_,
                 [controller, entry](std::stop_token token) {
                     return controller->RestoreFormattingAsync(entry, QString::fromLatin1(StatDescriptionsPath),
                                                               [](const QString&) {}, token);
@@ -560,7 +566,7 @@ QFuture<bool> ColorMods::SaveCurrentListAsBackup() {
     promise->start();
     const ProfilesStore* profiles = &_profilesStore;
     OnWorker<bool>(
-        this, uiBridge_, [profiles, name, list](std::stop_token) { return profiles->SaveProfile(name, list); },
+        this, uiBridge_, actionTasks_, [profiles, name, list](std::stop_token) { return profiles->SaveProfile(name, list); },
         [promise](std::optional<bool> saved, std::shared_ptr<const VuVereZaz::TwError>) {
             promise->addResult(saved.value_or(false));
             promise->finish();
@@ -572,7 +578,8 @@ QFuture<void> ColorMods::NewListButton_Click() {
     auto end = NewEnd();
     const auto startAfresh = [this, end] {
         _colorModsStore.Clear();
-        _isViewingList = true;
+        // The list view in full: a flag alone would leave the search view up with the list's texts.
+        SwitchToListView();
         _searchResultsWithFiles.clear();
         _searchState.LastSearchResults().clear();
         if (ModsListBox) ModsListBox->clearSelection();
@@ -580,7 +587,6 @@ QFuture<void> ColorMods::NewListButton_Click() {
             const QSignalBlocker quiet(SearchBox);
             SearchBox->clear();
         }
-        _listViewFilterText.clear();
         ReloadModsRows();
         ApplyColorModsTranslation();
         end->Finish();

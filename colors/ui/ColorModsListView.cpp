@@ -139,8 +139,8 @@ QWidget* ColorMods::BuildItemRow(const ColorModEntry& entry) {
     dock->addSpacing(10);
     dock->addWidget(remove);
     connect(enable, &QPushButton::clicked, this, [this, entry] { ToggleModLineEnabled(entry); });
-    connect(restore, &QPushButton::clicked, this, [this, entry] { RestoreModLine_Click(entry); });
-    connect(remove, &QPushButton::clicked, this, [this, entry] { DeleteModLine_Click(entry); });
+    connect(restore, &QPushButton::clicked, this, [this, entry] { RunGuarded([&] { RestoreModLine_Click(entry); }); });
+    connect(remove, &QPushButton::clicked, this, [this, entry] { RunGuarded([&] { DeleteModLine_Click(entry); }); });
     return row;
 }
 
@@ -285,7 +285,9 @@ void ColorMods::RenderSearchResults(QWidget* panel, const std::vector<ColorModsS
     parts.textMoreResultsSuffix = [this] { return _t.TextMoreResultsAvailableSuffix; };
     parts.tipRowText = [this] { return _t.TipClickToEditColor; };
     parts.tipAddButton = [this] { return _t.TipAddThisLine; };
-    parts.addModLineClick = [this](const QString& text, const QString& fileName) { AddModLine_Click(text, fileName); };
+    parts.addModLineClick = [this](const QString& text, const QString& fileName) {
+        RunGuarded([&] { AddModLine_Click(text, fileName); });
+    };
     parts.logSearchResults = [this](const QStringList& texts) { LogSearchResults(texts); };
     _searchService.RenderSearchResults(_searchState, panel, results, parts);
 }

@@ -211,7 +211,8 @@ ColorMods::ColorMods(IColorModsHost* host, QWidget* mainWindow, IColorModsDialog
 }
 
 ColorMods::~ColorMods() {
-    // Workers still running use the stores and services below: let them end first.
+    // Workers still running use the stores and services below: stop them and let them end first.
+    for (const BackgroundTask& task : actionTasks_) task.Cancel();
     if (uiBridge_) uiBridge_->Close();
 }
 
@@ -788,7 +789,7 @@ void ColorMods::PredefinedColor_Click(QObject* sender) {
     blue = std::uint8_t(color.blue());
     UpdateColorDisplay();
     if (_recentColorsController->TryAdd(red, green, blue)) UpdateRecentColorsUI();
-    QTimer::singleShot(0, this, [this] { ApplyColor_Click(); });
+    QTimer::singleShot(0, this, [this] { RunGuarded([this] { ApplyColor_Click(); }); });
 }
 
 namespace {

@@ -141,6 +141,10 @@ public:
     bool IsApplyingColor() const { return _isApplyingColor; }
     static constexpr const char* kAlreadyAddedSuffix = "  (... this mod is already added!)";
     static constexpr int kAlreadyAddedMilliseconds = 2500;
+    // A failure the actions do not handle themselves: the shell's failure handler.
+    static void ReportFailure(std::exception_ptr failure);
+    // Runs a slot's work; nothing it throws leaves the slot.
+    static void RunGuarded(const std::function<void()>& action);
 
     // Test seams: the clock of the backup name, and the controllers' closing pause.
     void SetClockForTesting(std::function<QDateTime()> now) { now_ = std::move(now); }
@@ -224,8 +228,6 @@ private:
     void SelectEntryRow(const ColorModEntry& entry);
     void StopInlineSpinner();
     void ShowAlreadyAddedNotice(const ColorModEntry& entry);
-    // A failure the actions do not handle themselves: the shell's failure handler.
-    static void ReportFailure(std::exception_ptr failure);
     void ToggleModLineEnabled(const ColorModEntry& entry);
 
     // State.
@@ -263,6 +265,8 @@ private:
     std::function<void(std::chrono::milliseconds, std::stop_token)> pause_ = &PauseUnlessStopped;
     // Closed first in the destructor, which then waits for the running workers.
     std::shared_ptr<ColorModsUiBridge> uiBridge_;
+    // The actions' workers, stopped when the window goes.
+    std::vector<BackgroundTask> actionTasks_;
 
     ToolWindowFrame* frame_ = nullptr;
     bool loaded_ = false;

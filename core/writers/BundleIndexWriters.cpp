@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -94,8 +95,11 @@ struct IndexTarget {
 };
 
 // Serialise, compress and write the index, timing each step on its own.
+// beforeWrite runs between the compression and the write (the bundles'
+// writes are waited for there, so that the last one runs beside the
+// index's compression).
 void WriteIndex(BundleIndex& index, const IndexTarget& target, WriteStageClock& clock,
-                const std::stop_token& token) {
+                const std::stop_token& token, const std::function<void()>& beforeWrite = {}) {
     auto started = std::chrono::steady_clock::now();
     const auto content = index.SerializeIndex();
     clock.ReportTimed("serialize index", started);
@@ -106,6 +110,7 @@ void WriteIndex(BundleIndex& index, const IndexTarget& target, WriteStageClock& 
     clock.ReportTimed("compress index", started);
 
     started = std::chrono::steady_clock::now();
+    if (beforeWrite) beforeWrite();
     ThrowIfCancelled(token);
     if (target.archive != nullptr) {
         // Never in place: an index torn by a crash would leave the game
@@ -281,7 +286,7 @@ BundleBatchReplaceResult ReplaceInCustomBundles(BundleIndex& index, GgpkArchive*
     clock.Report("stage replacement files");
 
     store.SaveCurrent("save final custom bundle");
-    WriteIndex(index, target, clock, token);
+    WriteIndex(index, target, clock, token, [&] { store.FinishWrites(); });
     journal.Commit();
     return {store.CompletedFiles(), store.SavedBundles(), skipped};
 }
@@ -350,7 +355,7 @@ BundleBatchReplaceResult AddToCustomBundles(BundleIndex& index, GgpkArchive* arc
     clock.Report("stage added files");
 
     store.SaveCurrent("save custom bundle");
-    WriteIndex(index, target, clock, token);
+    WriteIndex(index, target, clock, token, [&] { store.FinishWrites(); });
     journal.Commit();
     return {completed, store.SavedBundles(), 0};
 }

@@ -284,6 +284,15 @@ bool CustomBundleStore::SaveCurrent(std::string_view stage) {
     return true;
 }
 
+CustomBundleStore::~CustomBundleStore() {
+    // A failed call: what the write did is the caller's failure or moot.
+    if (pendingWrite_.valid()) pendingWrite_.wait();
+}
+
+void CustomBundleStore::WaitForWrite() {
+    if (pendingWrite_.valid()) pendingWrite_.get();
+}
+
 void CustomBundleStore::SetCarriedFrom(std::shared_ptr<const BundleContainer::PreviousChunks> chunks) {
     carriedFrom_ = std::move(chunks);
 }
@@ -302,10 +311,22 @@ void CustomBundleStore::AddWithRoom(const std::string& name, const std::vector<s
 void CustomBundleStore::Save(BundleRecord& bundle) {
     ThrowIfCancelled(token_);
     const std::int32_t size = CheckedInt32(std::int64_t(buffer_.size()));
-    const auto container = BundleContainer::Build(buffer_, *index_.Codec(), BundleContainer::kDefaultChunkSize,
-                                                  WriteCompressionParallelism(), currentPrevious_.get());
+    auto container = BundleContainer::Build(buffer_, *index_.Codec(), BundleContainer::kDefaultChunkSize,
+                                            WriteCompressionParallelism(), currentPrevious_.get());
+    // Disk writes stay one at a time and in order; the one before this ran
+    // while this bundle was compressed (BM_ApplyRun: 0.1-0.2 s a bundle).
+    WaitForWrite();
+    journal_.SaveUncompressedSize(bundle);
+    bundle.UncompressedSize = size;
+    index_.ContainerCache().Remove(bundle.Path);
+    pendingWrite_ = std::async(std::launch::async, [this, path = bundle.Path, bytes = std::move(container)] {
+        WriteBundle(path, bytes);
+    });
+}
+
+void CustomBundleStore::WriteBundle(const std::string& path, const std::vector<std::uint8_t>& container) {
     if (archive_ != nullptr) {
-        GgpkFile* existing = archive_->TryGetFile(std::string(kBundleFolderPrefix) + bundle.Path);
+        GgpkFile* existing = archive_->TryGetFile(std::string(kBundleFolderPrefix) + path);
         // Nothing the index on disk lists lies in this bundle, so its record
         // may be rewritten in place; one too small gives way to a spare one.
         if (existing != nullptr && std::int64_t(container.size()) <= std::int64_t(existing->DataLength()))
@@ -313,13 +334,10 @@ void CustomBundleStore::Save(BundleRecord& bundle) {
         else if (existing != nullptr)
             archive_->ReplaceFileBytesInSpareRecordAsync(existing, container, token_);
         else
-            AddWithRoom(bundle.Path, container);
+            AddWithRoom(path, container);
     } else {
-        WriteFileAtomically(folder_ / bundle.Path, container);
+        WriteFileAtomically(folder_ / path, container);
     }
-    journal_.SaveUncompressedSize(bundle);
-    bundle.UncompressedSize = size;
-    index_.ContainerCache().Remove(bundle.Path);
 }
 
 }  // namespace VuVereZaz

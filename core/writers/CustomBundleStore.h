@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -56,6 +57,9 @@ public:
     // Beside a standalone index, in its folder.
     CustomBundleStore(BundleIndex& index, BundleIndexJournal& journal, std::filesystem::path folder,
                       WriteStageClock& clock, std::stop_token token);
+    CustomBundleStore(CustomBundleStore&&) = default;  // only before anything is saved
+    // Waits for a bundle write still running.
+    ~CustomBundleStore();
 
     // Custom bundles this call may fill, in reuse order: those the index
     // lists, plus bundle files found in the package or folder that it does
@@ -71,8 +75,13 @@ public:
     // Places one file at the end of the current bundle, saving it and taking
     // the next one when the file does not fit.
     void WriteCustomBundleItem(BundleFile& file, std::span<const std::uint8_t> content, bool count);
-    // Saves the current bundle, if any; returns whether there was one.
+    // Saves the current bundle, if any; returns whether there was one. A
+    // bundle is compressed here and written to disk while the next one (or
+    // the index) is compressed.
     bool SaveCurrent(std::string_view stage);
+    // Waits until every saved bundle is on disk (before the index that lists
+    // them is written); rethrows a write's failure.
+    void FinishWrites() { WaitForWrite(); }
 
     // The chunks of the bundle the files placed next are carried from, or
     // none. A bundle started by such a file copies the chunks of that one
@@ -97,6 +106,10 @@ private:
     bool BundleFileExists(const BundleRecord& bundle) const;
     bool NameTaken(std::string_view name) const;
     void Save(BundleRecord& bundle);
+    // Puts a compressed bundle on disk (on the writer thread).
+    void WriteBundle(const std::string& path, const std::vector<std::uint8_t>& container);
+    // Waits for the bundle write running, if any; rethrows its failure.
+    void WaitForWrite();
     void AddWithRoom(const std::string& name, const std::vector<std::uint8_t>& container);
 
     BundleIndex& index_;
@@ -119,6 +132,8 @@ private:
     std::int32_t totalFiles_ = 0;
     std::int32_t savedBundles_ = 0;
     const BundleBatchProgressSink* progress_ = nullptr;
+    // The one bundle write that may run while the next bundle is compressed.
+    std::future<void> pendingWrite_;
 };
 
 }  // namespace VuVereZaz

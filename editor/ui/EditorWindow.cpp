@@ -165,6 +165,8 @@ EditorWindow::EditorWindow(IEditorHost* host, Seams seams) : QWidget(nullptr), h
     connect(findChild<QPushButton*>(QStringLiteral("SaveButton")), &QPushButton::clicked, this,
             &EditorWindow::Save_Click);
     connect(button_opengame, &QPushButton::clicked, this, &EditorWindow::OpenGame_Click);
+    ExtractCommand = [this] { Extract_Click(); };
+    ReplaceCommand = [this] { Replace_Click(); };
     // Loaded once the window has opened, so the empty window shows first.
     QTimer::singleShot(0, this, [this] { EnsureTreeLoadedAsync(false); });
 }

@@ -120,38 +120,9 @@ public:
     void ToggleSelectedLinesComment(bool comment);
     void CloseContextMenu();
 
-    // ---- opening, saving and replacing files (EditorWindowFiles.cpp)
-    // Opens the tree's current item; fromTreeView toggles a folder.
-    void IndexTreeView_SelectionChanged(bool fromTreeView = true);
-    void Save_Click();
-    void Replace_Click();
-    void OpenGame_Click();
-    QFuture<ReplacementFileChoice> SelectReplacementFileAsync();
-    // The file whose text the editor holds, and how it is written back.
-    const VuVereZaz::ITwCoreFileNode* LoadedEditorFile() const noexcept { return loadedEditorFile_.get(); }
-    EditorEncoding LoadedEncoding() const noexcept { return encoding_; }
-    bool LoadedEditorFileSuccessfully() const noexcept { return loadedEditorFileSuccessfully_; }
-    // An open, save, replace, extraction or open-game run is under way.
-    bool IsFileActionRunning() const noexcept { return fileActionRunning_ || openTask_.IsRunning(); }
-
-    // ---- extraction (EditorWindowExtract.cpp)
-    void Extract_Click();
-    QFuture<std::optional<QString>> SelectDestinationFolderAsync();
-    void ExtractContentAsync(const TreeNodePtr& selected, const std::filesystem::path& destination);
-    void ExtractFileAsync(const std::shared_ptr<VuVereZaz::ITwCoreFileNode>& file,
-                          const std::filesystem::path& destination);
-    void ExtractDirectoryWithProgressAsync(const TreeNodePtr& directory, const std::filesystem::path& destination);
-    void ShowExtractionProgress(const QString& text, std::int32_t current, std::int32_t total,
-                                std::chrono::nanoseconds elapsed);
-    // From the workers' reports: shown at most every 200 ms, newest first.
-    void UpdateExtractionProgress(std::int32_t current, std::int32_t total);
-    // The main window's rule: "m:ss", from one hour on "h:mm:ss".
-    static QString FormatElapsed(std::chrono::nanoseconds elapsed);
-    int ExtractionOverlayUpdates() const noexcept { return extractionOverlayUpdates_; }
-
     // ---- node menu (EditorWindowNodeMenu.cpp)
     // What Extract and Replace of the node menu start, on the selected node;
-    // the extraction and replacement commands fill them. Unset: nothing happens.
+    // unset (as the window leaves them), Extract_Click and Replace_Click.
     std::function<void()> ExtractCommand;
     std::function<void()> ReplaceCommand;
     // A press on the tree: a right press selects the item under it and opens
@@ -168,6 +139,37 @@ public:
     // The selected item's path from its "metadata" folder on, lower-cased, on the clipboard.
     void CopyPath_Click();
     QMenu* CurrentNodeContextMenu() const;
+
+    // ---- opening, saving and replacing files (EditorWindowFiles.cpp)
+    // Opens the tree's current item; fromTreeView toggles a folder.
+    void IndexTreeView_SelectionChanged(bool fromTreeView = true);
+    void Save_Click();
+    void Replace_Click();
+    void OpenGame_Click();
+    QFuture<ReplacementFileChoice> SelectReplacementFileAsync();
+    // The file whose text the editor holds, and how it is written back.
+    const VuVereZaz::ITwCoreFileNode* LoadedEditorFile() const noexcept { return loadedEditorFile_.get(); }
+    EditorEncoding LoadedEncoding() const noexcept { return encoding_; }
+    bool LoadedEditorFileSuccessfully() const noexcept { return loadedEditorFileSuccessfully_; }
+    // An open, save, replace, extraction or open-game run is under way.
+    bool IsFileActionRunning() const noexcept {
+        return fileActionRunning_ || openTask_.IsRunning() || fileTask_.IsRunning();
+    }
+
+    // ---- extraction (EditorWindowExtract.cpp)
+    void Extract_Click();
+    QFuture<std::optional<QString>> SelectDestinationFolderAsync();
+    void ExtractContentAsync(const TreeNodePtr& selected, const std::filesystem::path& destination);
+    void ExtractFileAsync(const std::shared_ptr<VuVereZaz::ITwCoreFileNode>& file,
+                          const std::filesystem::path& destination);
+    void ExtractDirectoryWithProgressAsync(const TreeNodePtr& directory, const std::filesystem::path& destination);
+    void ShowExtractionProgress(const QString& text, std::int32_t current, std::int32_t total,
+                                std::chrono::nanoseconds elapsed);
+    // From the workers' reports: shown at most every 200 ms, newest first.
+    void UpdateExtractionProgress(std::int32_t current, std::int32_t total);
+    // The main window's rule: "m:ss", from one hour on "h:mm:ss".
+    static QString FormatElapsed(std::chrono::nanoseconds elapsed);
+    int ExtractionOverlayUpdates() const noexcept { return extractionOverlayUpdates_; }
 
     // Named controls.
     QWidget* TopBar = nullptr;

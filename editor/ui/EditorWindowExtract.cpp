@@ -78,6 +78,7 @@ void EditorWindow::ExtractionFailed(const VuVereZaz::TwError& error) {
 }
 
 void EditorWindow::ExtractContentAsync(const TreeNodePtr& selected, const std::filesystem::path& destination) {
+    fileActionRunning_ = true;
     const bool isFile = dynamic_cast<const VuVereZaz::ITwCoreFileNode*>(selected.get()) != nullptr;
     if (!isFile && !IsDirectoryNode(*selected)) {
         ShowMessage(QStringLiteral("Selected item is neither a file nor a directory!"), kError);
@@ -196,6 +197,11 @@ void EditorWindow::ExtractDirectoryWithProgressAsync(const TreeNodePtr& director
         [directory, destination, session, lastUpdate](std::stop_token token,
                                                        const ProgressReporter<ExtractionStep>& report) {
             const auto& folder = *AsDirectory(*directory);
+            // Decoded bundles and freed heap go back at the end, also after a failure.
+            struct Release {
+                VuVereZaz::VuZuviRireZorariv* Session;
+                ~Release() { ReleaseExtractionMemory(Session); }
+            } release{session.get()};
             Run run;
             run.Total = CountFiles(folder);
             run.Stale = PrepareCleanExtractionRoot(directory->Name(), destination);
@@ -225,14 +231,13 @@ void EditorWindow::ExtractDirectoryWithProgressAsync(const TreeNodePtr& director
                     }
                 },
             .OnCompleted =
-                [this, session](Run run) {
+                [this](Run run) {
                     const auto elapsed = seams_.Now() - extractionStarted_;
                     extractionRunning_ = false;
                     if (progressApplyTimer_) progressApplyTimer_->stop();
                     const std::int32_t extracted = run.Result.Extracted;
                     ShowExtractionProgress(QStringLiteral("Extracted files: %1 / %2").arg(extracted).arg(run.Total),
                                            extracted, run.Total, elapsed);
-                    ReleaseExtractionMemory(session.get());
                     if (run.Stale) QueueStaleExtractionDelete(*run.Stale);
                     QString text = QStringLiteral("Extracted %1 files successfully in %2!")
                                        .arg(extracted)
@@ -248,18 +253,16 @@ void EditorWindow::ExtractDirectoryWithProgressAsync(const TreeNodePtr& director
                     });
                 },
             .OnFailed =
-                [this, session](const VuVereZaz::TwError& error) {
+                [this](const VuVereZaz::TwError& error) {
                     extractionRunning_ = false;
                     if (progressApplyTimer_) progressApplyTimer_->stop();
                     ExtractionProgressOverlay->hide();
-                    ReleaseExtractionMemory(session.get());
                     ExtractionFailed(error);
                 },
             .OnCancelled =
-                [this, session] {
+                [this] {
                     extractionRunning_ = false;
                     ExtractionProgressOverlay->hide();
-                    ReleaseExtractionMemory(session.get());
                     FinishFileAction();
                 },
         });

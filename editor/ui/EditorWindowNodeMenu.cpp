@@ -8,7 +8,6 @@
 #include <QTreeView>
 
 #include "app/ui/ColorConvert.h"
-#include "app/ui/MessageBox.h"
 #include "app/ui/TtwIcon.h"
 #include "editor/EditorTree.h"
 #include "editor/ui/ArchiveTreeModel.h"
@@ -92,12 +91,20 @@ QAction* EditorWindow::CreateNodeMenuItem(QMenu* menu, const QString& header, co
 
 // Each command runs until it first waits (on its picker); the menu closes then.
 void EditorWindow::OnExtractButtonClick() {
-    if (ExtractCommand) ExtractCommand();
+    if (ExtractCommand) {
+        ExtractCommand();
+    } else {
+        Extract_Click();
+    }
     CloseContextMenu();
 }
 
 void EditorWindow::OnReplaceButtonClick() {
-    if (ReplaceCommand) ReplaceCommand();
+    if (ReplaceCommand) {
+        ReplaceCommand();
+    } else {
+        Replace_Click();
+    }
     CloseContextMenu();
 }
 
@@ -109,7 +116,7 @@ void EditorWindow::OnCopyPathButtonClick() {
 void EditorWindow::CopyPath_Click() {
     const auto* node = model_->NodeAt(IndexTreeView->currentIndex());
     if (!IsMenuNode(node)) {
-        MessageBox::ShowAsync(this, QStringLiteral("No item selected!"), QStringLiteral("Error"), false);
+        ShowMessage(QStringLiteral("No item selected!"), QStringLiteral("Error"));
         return;
     }
     std::string_view path = node->Path();

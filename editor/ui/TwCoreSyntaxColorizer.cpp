@@ -58,11 +58,11 @@ bool TwCoreSyntaxColorizer::eventFilter(QObject* watched, QEvent* event) {
 
 void TwCoreSyntaxColorizer::MarkChanged(int position, int added) {
     if (applying_) return;  // our own format change
+    // Blocks an edit creates start uncoloured; only the first and the last
+    // block of the changed range can be older ones.
     QTextDocument* document = view_->document();
-    const QTextBlock last = document->findBlock(position + std::max(added, 0));
-    for (QTextBlock block = document->findBlock(position); block.isValid(); block = block.next()) {
-        block.setUserState(-1);
-        if (block == last) break;
+    for (QTextBlock block : {document->findBlock(position), document->findBlock(position + std::max(added, 0))}) {
+        if (block.isValid()) block.setUserState(-1);
     }
 }
 

@@ -36,9 +36,9 @@ class OperationStatusDisplay;
 
 namespace tw::ui {
 
-class ToolButtons;
 class GameFileCheck;
 class MainWindowFooter;
+class ToolButtons;
 
 class MainWindow : public QWidget, public MainWindowStatics {
     Q_OBJECT
@@ -235,9 +235,9 @@ private:
     std::unique_ptr<MainWindowFooter> footer_;
     std::unique_ptr<OperationStatusDisplay> status_;
     std::shared_ptr<IEngineSeam> engine_;
-    std::unique_ptr<ToolButtons> toolButtons_;
     std::unique_ptr<GameFileCheck> gameFileCheck_;
     ConnectionPanel* connection_ = nullptr;
+    std::unique_ptr<ToolButtons> toolButtons_;
     bool loaded_ = false;
     void OpenLink(bool community);
     void OpenPlatform(int index, const QString& caption, const QString& platform);

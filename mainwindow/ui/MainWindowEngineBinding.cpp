@@ -228,10 +228,10 @@ QFuture<bool> OnPool(Work work) {
 class EngineBinding final : public IEngineSeam, public std::enable_shared_from_this<EngineBinding> {
 public:
     EngineBinding(MainWindow& window, MainWindowEngineParts parts)
-        : window_(window), dispatcher_(window), view_(window),
+        : dispatcher_(window), view_(window), status_(window.StatusDisplay()),
           engine_(MainWindowEngineDependencies{.Dispatcher = dispatcher_,
                                                .View = view_,
-                                               .Status = window.StatusDisplay(),
+                                               .Status = status_,
                                                .GatewayPrewarm = &window.Prewarm(),
                                                .OpenSession = {},
                                                .MinimapIcons = std::move(parts.MinimapIcons),
@@ -265,7 +265,7 @@ public:
     bool HasSession() const override { return engine_.Session() != nullptr; }
     std::shared_ptr<VuVereZaz::VuZuviRireZorariv> CurrentSession() const override { return engine_.Session(); }
     MainWindowEngine* Engine() override { return &engine_; }
-    void ResetIdleProgressVisual() override { window_.StatusDisplay().ResetIdleProgressVisual(); }
+    void ResetIdleProgressVisual() override { status_.ResetIdleProgressVisual(); }
     void DisposeSession() override { engine_.DisposeSession(); }
     void ApplyOrRestore_Click(QObject* sender) override {
         const QString name = sender ? sender->objectName() : QString();
@@ -277,9 +277,9 @@ public:
     void Shutdown() override { engine_.Shutdown(); }
 
 private:
-    MainWindow& window_;
     QtUiDispatcher dispatcher_;
     MainWindowViewAdapter view_;
+    OperationStatusDisplay& status_;  // the window's own
     MainWindowEngine engine_;
 };
 

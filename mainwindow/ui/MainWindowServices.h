@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "mainwindow/EngineSeam.h"
-#include "mainwindow/ui/ThemeImport.h"
 #include "mainwindow/ProcessLauncher.h"
+#include "mainwindow/ui/ThemeImport.h"
 #include "mainwindow/ui/ToolWindows.h"
 #include "service/PayloadGatewayPrewarm.h"
 #include "service/ui/ConnectionPanel.h"

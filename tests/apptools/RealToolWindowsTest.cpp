@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
@@ -21,6 +22,7 @@
 #include "colors/IColorModsHost.h"
 #include "colors/ui/ColorModsWindow.h"
 #include "editor/ui/EditorWindow.h"
+#include "engine/IgnoreListStore.h"
 #include "engine/ui/IgnoreListWindow.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "mainwindow/ui/MainWindowEngineBinding.h"
@@ -170,6 +172,13 @@ TEST(RealToolWindows, TheModalDialogsAreTheRealWindowsAndACancelChangesNothing) 
     Visible<tw::IgnoreListWindow>()->CloseButton->click();
     ASSERT_TRUE(PumpUntil([&] { return pressed.isFinished(); }));
     EXPECT_EQ(window.IgnoreList(), std::vector<std::string>{"keep/me"});
+    pressed = window.Tools().IgnoreList_Click();
+    ASSERT_TRUE(PumpUntil([] { return Visible<tw::IgnoreListWindow>() != nullptr; }));
+    Visible<tw::IgnoreListWindow>()->content->setPlainText(QStringLiteral("art/a.dds\nmetadata/b.ot"));
+    Visible<tw::IgnoreListWindow>()->button->click();
+    ASSERT_TRUE(PumpUntil([&] { return pressed.isFinished(); }));
+    EXPECT_EQ(window.IgnoreList(), tw::IgnoreListStore::ActiveEntriesOf("art/a.dds\nmetadata/b.ot"));
+    EXPECT_FALSE(window.IgnoreList().empty());
 
     const fs::path beastSettings = tw::BeastSettingsStore::SettingsPath();
     pressed = window.Tools().BeastsConfig_Click();

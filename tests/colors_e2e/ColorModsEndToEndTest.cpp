@@ -1,11 +1,13 @@
 // One colour apply end to end: a package with synthetic stat description
-// files, the fake game service with a standard profile, the engine over the
-// package, and the colour-mods window over the engine, driven as a user
-// would: search, Add, select, the red predefined colour, Restore, Load
-// Standard. What lands in the package is read back from disk.
+// files, the fake game service with a standard profile, the main window on
+// the real engine and tool windows, and the colour-mods window its button
+// opens, driven as a user would: search, Add, select, the red predefined
+// colour, Restore, Load Standard. What lands in the package is read back
+// from disk.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,22 +20,22 @@
 #include <filesystem>
 #include <map>
 
+#include "app/tools/ToolWindowsWiring.h"
 #include "app/ui/App.h"
-#include "app/ui/MessageBox.h"
 #include "colors/ColorModsStores.h"
 #include "colors/ui/ColorModsWindow.h"
-#include "colors/ui/MainWindowColorModsHost.h"
 #include "common/gametext/GameTextEncoding.h"
 #include "core/bundles/OodleCodec.h"
 #include "core/session/ArchiveSession.h"
-#include "engine/StandardColorModsProfile.h"
-#include "service/ServiceClient.h"
+#include "mainwindow/ui/MainWindow.h"
+#include "mainwindow/ui/MainWindowEngineBinding.h"
+#include "service/StartWindowClient.h"
 #include "tests/support/ArchiveFixtures.h"
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "tests/support/colors/QtPrinters.h"
 #include "tests/support/colors/StatDescriptionBuilder.h"
-#include "tests/support/engine/EngineHarness.h"
+#include "tests/support/Files.h"
 #include "tests/support/service/FakeGameService.h"
 
 namespace {
@@ -116,50 +118,54 @@ QPushButton* ButtonWithText(QWidget* root, const QString& text) {
 
 class ColorModsEndToEnd : public ::testing::Test {
 protected:
-    ColorModsEndToEnd()
-        : fake(Model()),
-          h([this](tw::MainWindowEngineDependencies& d) {
-              service = std::make_shared<tw::ServiceClient>(fake.Settings());
-              d.Service = service;
-          }) {}
+    // The main window's service client (the standard profile's download) is the shared one.
+    ColorModsEndToEnd() : fake(Model()) { tw::StartWindowClient::Configure(fake.Settings()); }
+    ~ColorModsEndToEnd() override { tw::StartWindowClient::Reset(); }
 
-    // Pumps the window's loop and the engine's dispatcher until done holds.
+    // Pumps the event loop until done holds.
     template <typename Done>
-    bool PumpUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    static bool PumpUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(20)) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             QApplication::processEvents(QEventLoop::AllEvents, 10);
-            h.ui.RunPending();
             QThread::msleep(2);
         }
         return true;
     }
 
     twtest::FakeGameService fake;
-    std::shared_ptr<tw::ServiceClient> service;
-    twtest::EngineHarness h;
+    twtest::TempDir dir;
 };
 
 TEST_F(ColorModsEndToEnd, SearchAddColourRestoreAndTheStandardProfile) {
     tw::test::Shell();
-    const fs::path folder = h.root.Path() / "game";
+    const fs::path folder = dir.Path() / "game";
     fs::create_directories(folder);
     const fs::path package = twtest::WritePackage(Package(), folder, *Codec());
     std::vector<std::string> all = {kMain, kSkill};
     all.insert(all.end(), kOthers.begin(), kOthers.end());
     const auto before = ReadBack(package, all);
-    ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{package.string()}));
-    ASSERT_TRUE(h.FinishLoad());
-    h.ui.RunPending();
 
-    // The colour-mods window over the engine, as the main window builds it.
-    tw::MainWindowColorModsHost host(
-        *h.engine, tw::MakeStandardColorModsProfileDownload(h.ui, [] { return std::optional<std::string>("Official"); },
-                                                            *service));
-    auto window = std::make_unique<ColorMods>(&host, nullptr);
-    QSignalSpy applied(window.get(), &ColorMods::CustomColorModsApplied);
-    window->show();
+    // MainWindow(0) on the archive, over the real engine and tool windows.
+    auto services = tw::ui::MainWindowServices::StandIns();
+    services.ToolWindows = tw::RealToolWindows();
+    services.Arguments = [package] { return std::vector<std::string>{"tarnwick", package.string()}; };
+    services.EngineFactory = [](QWidget& w) { return tw::ui::MakeMainWindowEngine(w, {}); };
+    auto main = std::make_unique<tw::ui::MainWindow>(0, services);
+    main->show();
+    ASSERT_TRUE(PumpUntil([&] { return main->Engine()->HasSession() && !main->Engine()->IsRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return main->workingText->text().startsWith(Q("Loaded in:")); }));
+    // The button is open to the user while the standard colour mods are off.
+    main->color_mods->setChecked(false);
+    EXPECT_TRUE(main->color_mods->isEnabled());
+
+    // The colour-mods button opens the real window over the main window's session.
+    QTest::mouseClick(main->button_colormods_editor, Qt::LeftButton);
+    ColorMods* window = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (window = Shown<ColorMods>()) != nullptr; }));
+    ASSERT_NE(window->Host(), nullptr);
+    QSignalSpy applied(window, &ColorMods::CustomColorModsApplied);
 
     // Search "attack speed" in the search view and add the first result.
     QTest::mouseClick(window->ViewModeToggleButton, Qt::LeftButton);
@@ -188,6 +194,9 @@ TEST_F(ColorModsEndToEnd, SearchAddColourRestoreAndTheStandardProfile) {
     EXPECT_FALSE(text.contains(Q("<rgb(255,0,0)>{{+{0} to maximum Life"))) << "other blocks stay";
     for (const std::string& path : kOthers) EXPECT_EQ(coloured.at(path), before.at(path)) << path;
     EXPECT_EQ(coloured.at(kSkill), before.at(kSkill));
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_FALSE(main->color_mods->isChecked()) << "the standard colour mods stay off";
+    EXPECT_FALSE(main->color_mods->isEnabled()) << "and cannot be switched on again";
 
     // Restore through the row's button and the real question.
     QWidget* row = window->ModsListBox->itemWidget(window->ModsListBox->item(1));
@@ -221,9 +230,10 @@ TEST_F(ColorModsEndToEnd, SearchAddColourRestoreAndTheStandardProfile) {
     EXPECT_EQ(tw::ColorModsStore([] { return tw::App::DataPath(); }).Load(), *standard);
     EXPECT_GE(fake.Requests(twtest::FakeRoute::StandardProfile), 1);
 
-    window->close();
-    window.reset();
-    h.engine->Shutdown();
+    // Closing the main window closes this one too.
+    EXPECT_TRUE(main->close());
+    ASSERT_TRUE(PumpUntil([&] { return Shown<ColorMods>() == nullptr; }));
+    main->Engine()->Shutdown();
 }
 
 }  // namespace

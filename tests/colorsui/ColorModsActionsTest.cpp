@@ -461,10 +461,14 @@ TEST_F(ColorModsActions, NewListCases) {
     // Discard & Start New: no backup.
     SaveList(twelve);
     fs::remove(profilesFolder / "backup_2024-03-05_14-07-09.json");
+    window->ViewModeToggle_Click();  // started from the search view
     dialogs.Answer(ContentDialogResult::Secondary);
     ASSERT_TRUE(Wait(window->NewListButton_Click()));
     EXPECT_TRUE(store.Load().empty());
     EXPECT_TRUE(profiles.GetProfileNames().isEmpty());
+    EXPECT_TRUE(window->IsViewingList());
+    EXPECT_FALSE(window->ModsListBox->isHidden()) << "the list view in full, not only its flag";
+    EXPECT_TRUE(window->ModsScrollViewer->isHidden());
 }
 
 TEST_F(ColorModsActions, ProfileCases) {

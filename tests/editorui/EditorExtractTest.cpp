@@ -108,6 +108,16 @@ TEST(EditorExtract, OneFileGoesIntoTheChosenFolder) {
     e.Extract("metadata/items/a.it", dest.Path());
     EXPECT_EQ(e.dialogs->pickerStarts.back().toStdString(), dest.Path().string());
 
+    // The node menu's Extract item runs the same command.
+    fs::remove(dest / "x.ot");
+    e.window->IndexTreeView->setCurrentIndex(e.window->TreeModel()->IndexOfPath("metadata/x.ot"));
+    e.Settle();
+    e.dialogs->folders = {QString::fromStdString(dest.Path().string())};
+    e.window->OnExtractButtonClick();
+    e.Settle();
+    EXPECT_EQ(e.LastText(), "Extracted x.ot successfully!");
+    EXPECT_TRUE(fs::exists(dest / "x.ot"));
+
     // Nothing selected.
     e.window->IndexTreeView->setCurrentIndex({});
     e.window->Extract_Click();

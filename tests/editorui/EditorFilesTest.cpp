@@ -349,6 +349,14 @@ TEST(EditorFiles, ReplacingTheOpenFileReloadsItAndAnotherLeavesTheEditor) {
     EXPECT_EQ(e.Current(), "metadata/c.txt");
     EXPECT_EQ(e.Text(), "fresh");
 
+    // The node menu's Replace item runs the same command.
+    twtest::WriteFile(disk / "newer.txt", Utf8("fresher"));
+    e.dialogs->files = {QString::fromStdString((disk / "newer.txt").string())};
+    e.window->OnReplaceButtonClick();
+    e.Settle();
+    EXPECT_EQ(e.Text(), "fresher");
+    EXPECT_EQ(e.host.Invalidations(), 2);
+
     // Another file: the node menu selects it, the editor keeps the open one.
     e.Select("metadata/b.txt");
     e.window->IndexTreeView->selectionModel()->blockSignals(true);
@@ -357,7 +365,7 @@ TEST(EditorFiles, ReplacingTheOpenFileReloadsItAndAnotherLeavesTheEditor) {
     e.dialogs->files = {QString::fromStdString((disk / "new.txt").string())};
     e.window->Replace_Click();
     e.Settle();
-    EXPECT_EQ(e.host.Invalidations(), 1);
+    EXPECT_EQ(e.host.Invalidations(), 2);
     EXPECT_EQ(e.Text(), "hi");
     EXPECT_EQ(e.host.ReadFromDisk("metadata/g.h"), Utf16(u"fresh", true));
 }

@@ -114,6 +114,33 @@ TEST(EditorText, KeywordIsDrawnInTheKeywordColourOfEachTheme) {
     tw::TwThemeManager::ApplyTheme(tw::test::Shell(), tw::TwThemeKind::TarnwickDark, false);
 }
 
+// Colours come with the paint of the blocks in view, and again after an edit
+// of a block: typed lines, split lines and undone ones alike.
+TEST(EditorText, EditedAndNewLinesAreColouredWhenPainted) {
+    tw::test::TestApp();
+    EditorWindow window(nullptr);
+    window.TextEditor->setPlainText(QStringLiteral("x\ny\nz"));
+    window.show();
+    const auto paint = [&] { (void)window.TextEditor->viewport()->grab(); };
+    const auto keywordRuns = [&](int blockNumber) {
+        const auto block = window.TextEditor->document()->findBlockByNumber(blockNumber);
+        int runs = 0;
+        for (const auto& range : block.layout()->formats()) runs += range.length == 5 || range.length == 3;
+        return runs;
+    };
+    paint();
+    EXPECT_EQ(keywordRuns(0), 0);
+    QTextCursor cursor(window.TextEditor->document());
+    cursor.setPosition(1);  // after "x": x|while / int / break|
+    cursor.insertText(QStringLiteral(" while\nint\nbreak "));
+    paint();
+    for (int line = 0; line < 3; ++line) EXPECT_EQ(keywordRuns(line), 1) << line;  // "while", "int", "break"
+    window.TextEditor->document()->undo();
+    paint();
+    EXPECT_EQ(window.TextEditor->toPlainText(), "x\ny\nz");
+    EXPECT_EQ(keywordRuns(0), 0);
+}
+
 TEST(EditorText, ToolbarCommandsActOnTheEditor) {
     tw::test::TestApp();
     EditorWindow window(nullptr);

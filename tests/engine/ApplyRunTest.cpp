@@ -168,6 +168,15 @@ TEST(ApplyRunTest, FailuresBeforeTheWriteLeaveTheArchiveUntouched) {
         std::function<void(twtest::FakeGameService&)> fault;
         bool reachable;
         std::string message;  // empty: only that a box was shown
+        std::function<void(twtest::FakeGameModel&)> model = {};
+    };
+    // A payload whose last entry claims more data than its stream holds.
+    const auto cutShort = [](twtest::FakeGameModel& m) {
+        twtest::OptionPayloadBuilder builder;
+        builder.AddPath("metadata/cut.ot", Bytes("the whole text"));
+        auto stream = builder.EntryStream();
+        stream.resize(stream.size() - 4);
+        m.RawPayloads["Cut"] = twtest::OptionPayloadBuilder::Container(stream, *Codec());
     };
     const std::string notReady =
         "This option is not ready yet. Please update the tool and try again, or uncheck this option for now.";
@@ -184,11 +193,14 @@ TEST(ApplyRunTest, FailuresBeforeTheWriteLeaveTheArchiveUntouched) {
              f.SetFault(FakeRoute::Payload, corrupt);
          },
          true, ""},
+        {"a payload whose entries are cut short", {"Shadows", "Cut"}, {}, true, "", cutShort},
     };
     for (const Form form : {Form::Package, Form::Standalone}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(Name(form)) + ": " + c.name);
-            ApplyHarness a(form, Model(), c.reachable);
+            auto model = Model();
+            if (c.model) c.model(model);
+            ApplyHarness a(form, std::move(model), c.reachable);
             if (c.fault) c.fault(a.fake);
             a.h.view.choices.TickedOptionIds = c.ticked;
             const auto before = Fingerprint(a.folder);
@@ -203,6 +215,11 @@ TEST(ApplyRunTest, FailuresBeforeTheWriteLeaveTheArchiveUntouched) {
             EXPECT_FALSE(a.h.engine->Running());
             EXPECT_EQ(Fingerprint(a.folder), before);
             EXPECT_EQ(a.h.LogMessagesStartingWith("ERROR | ").size(), 1u);
+            if (c.model) {
+                EXPECT_NE(a.h.LogMessagesStartingWith("ERROR | ").at(0).find("Option payload data needs"),
+                          std::string::npos)
+                    << "refused while decoding";
+            }
             if (c.message == notReady) {
                 EXPECT_EQ(a.fake.Requests(FakeRoute::PayloadDirect) + a.fake.Requests(FakeRoute::Payload), 0);
                 EXPECT_EQ(a.h.LogMessagesStartingWith("Apply phase | server payload manifest missing").at(0),

@@ -2,6 +2,7 @@
 // patched first, with an in-process game service, patch server and CDN.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
 #include "core/base/Digest.h"
@@ -13,6 +14,7 @@
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/Files.h"
 #include "tests/support/GgpkBuilder.h"
+#include "tests/support/GgpkRecordWalk.h"
 #include "tests/support/engine/EngineHarness.h"
 #include "tests/support/service/FakeGameService.h"
 #include "tests/support/service/ServiceTestSettings.h"
@@ -134,6 +136,14 @@ struct RestoreHarness {
     fs::path folder, archive;
 };
 
+// The index bytes without the zeros a package record may carry after them.
+std::vector<std::uint8_t> Unpadded(std::vector<std::uint8_t> onDisk, std::size_t size) {
+    if (onDisk.size() > size && std::all_of(onDisk.begin() + std::ptrdiff_t(size), onDisk.end(),
+                                            [](std::uint8_t b) { return b == 0; }))
+        onDisk.resize(size);
+    return onDisk;
+}
+
 bool HasToolBundle(const RestoreHarness& r) {
     if (r.archive.extension() == ".bin") {
         for (const auto& entry : fs::directory_iterator(r.folder / "Bundles2"))
@@ -157,9 +167,7 @@ TEST(RestoreRunTest, WritesTheServedIndexBackAndReopens) {
         ASSERT_EQ(r.Restore(), std::nullopt);
 
         const auto served = Fixture().IndexFile(*Codec());
-        auto onDisk = r.IndexOnDisk();
-        if (form == Form::Package && onDisk.size() == served.size() + 1 && onDisk.back() == 0) onDisk.pop_back();
-        EXPECT_EQ(onDisk, served);
+        EXPECT_EQ(Unpadded(r.IndexOnDisk(), served.size()), served);
         ASSERT_NE(r.h.engine->Session(), nullptr) << "the deferred reopen installed a session";
         EXPECT_EQ(r.Read("art/x.dds"), "original x");
         EXPECT_EQ(r.Read("metadata/added.ot"), "<missing>");
@@ -267,15 +275,34 @@ TEST(RestoreRunTest, AFailedPackageWriteLeavesTheOldOrTheNewIndex) {
             if (write == failAt) throw TwError(ErrorKind::IO, "disk full");
         });
         const auto failure = r.Restore();
-        auto onDisk = r.IndexOnDisk();
-        if (onDisk.size() == served.size() + 1 && onDisk.back() == 0) onDisk.pop_back();
-        EXPECT_TRUE(onDisk == patched || onDisk == served);
+        const auto onDisk = r.IndexOnDisk();
+        EXPECT_TRUE(onDisk == patched || Unpadded(onDisk, served.size()) == served);
+        EXPECT_EQ(twtest::LiveRecordsOverlap(r.archive), "");
         if (!failure) {
-            EXPECT_EQ(onDisk, served);
+            EXPECT_EQ(Unpadded(onDisk, served.size()), served);
             EXPECT_GT(failAt, 0u);
             break;
         }
         EXPECT_EQ(r.h.engine->Session(), nullptr);
         ASSERT_LT(failAt, 20u);
+    }
+}
+
+// Apply and restore again and again: the restored index goes back into the
+// game's own record and the patched ones into the tool's earlier copies, so
+// after the first cycle the package stops growing.
+TEST(RestoreRunTest, RepeatedPatchAndRestoreCyclesReuseTheIndexRecords) {
+    RestoreHarness r(Form::Package);
+    ASSERT_EQ(r.Restore(), std::nullopt);
+    const auto afterFirst = fs::file_size(r.archive);
+    const auto served = Fixture().IndexFile(*Codec());
+    for (int cycle = 2; cycle <= 4; ++cycle) {
+        SCOPED_TRACE(cycle);
+        r.Patch();
+        ASSERT_EQ(r.Restore(), std::nullopt);
+        EXPECT_EQ(Unpadded(r.IndexOnDisk(), served.size()), served);
+        EXPECT_EQ(r.Read("art/x.dds"), "original x");
+        EXPECT_EQ(twtest::LiveRecordsOverlap(r.archive), "");
+        EXPECT_EQ(fs::file_size(r.archive), afterFirst);
     }
 }

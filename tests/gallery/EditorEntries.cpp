@@ -2,6 +2,7 @@
 // expanded and a text file open. "editor-loading": the same window while
 // its tree is still loading. "editor-text": a sample holding every token
 // kind of the colouriser. "editor-menu": a file node's menu.
+// "editor-extracting": the extraction overlay.
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -77,6 +78,14 @@ TW_GALLERY_ENTRY("editor", [](int) -> std::unique_ptr<QWidget> {
 });
 
 TW_GALLERY_ENTRY("editor-text", [](int) -> std::unique_ptr<QWidget> { return LoadedWindow(kSample); });
+
+// The progress overlay of a folder extraction, part way.
+TW_GALLERY_ENTRY("editor-extracting", [](int) -> std::unique_ptr<QWidget> {
+    auto window = LoadedWindow(kSample);
+    window->ShowExtractionProgress(QStringLiteral("Extracting files: 41500 / 100000"), 41500, 100000,
+                                   std::chrono::seconds(65));
+    return window;
+});
 
 // A file node's menu, drawn over the window where it opens (a menu is a window of its own).
 TW_GALLERY_ENTRY("editor-menu", [](int) -> std::unique_ptr<QWidget> {

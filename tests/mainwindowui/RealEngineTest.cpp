@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QThread>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 
@@ -101,5 +103,56 @@ TEST(MainWindowRealEngine, UnreadableArchiveIsReportedAndLeavesApplyOff) {
     }));
     EXPECT_FALSE(window->button_apply->isEnabled());
     EXPECT_FALSE(window->Engine()->HasSession());
+    window->Engine()->Shutdown();
+}
+
+namespace {
+
+tw::MessageBox* VisibleBox() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<tw::MessageBox*>(top); box && box->isVisible()) return box;
+    return nullptr;
+}
+
+}  // namespace
+
+// The check over the real engine and launcher: while the checker runs the
+// archive is closed and Apply is refused; afterwards the same archive loads.
+TEST(MainWindowRealEngine, TheGameFileCheckReleasesTheArchiveAndLoadsItAgain) {
+    const twtest::TempDir dir;
+    const fs::path package = WriteFixturePackage(dir.Path());
+    const fs::path checker = dir.Path() / "PackCheck.exe";
+    const fs::path gate = dir.Path() / "checker-may-end";
+    {
+        std::ofstream script(checker);
+        script << "#!/bin/sh\nwhile [ ! -e '" << gate.string() << "' ]; do sleep 0.05; done\n";
+    }
+    fs::permissions(checker, fs::perms::owner_all);
+    tw::test::Shell();
+    auto services = MainWindowServices::StandIns();
+    services.EngineFactory = [](QWidget& window) { return tw::ui::MakeMainWindowEngine(window, {}); };
+    services.Arguments = [package] { return std::vector<std::string>{"tarnwick", package.string()}; };
+    services.ProcessLauncher = tw::MakeProcessLauncher();
+    auto window = std::make_unique<MainWindow>(0, services);
+    window->show();
+    ASSERT_TRUE(PumpUntil([&] { return window->button_apply->isEnabled() && window->Engine()->HasSession(); }));
+
+    window->button_gamefix->click();
+    ASSERT_TRUE(PumpUntil([] { return VisibleBox() != nullptr; }));
+    VisibleBox()->OkButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !window->Engine()->HasSession() && window->Engine()->IsRunning(); }));
+    window->button_apply->click();
+    ASSERT_TRUE(PumpUntil([] { return VisibleBox() != nullptr; }));
+    EXPECT_EQ(VisibleBox()->message->toPlainText(), QString::fromUtf8(MainWindow::TaskAlreadyRunningMessage(0).data()));
+    VisibleBox()->close();
+    EXPECT_FALSE(window->Engine()->HasSession()) << "nothing opened the archive under the checker";
+
+    std::ofstream(gate) << "";
+    ASSERT_TRUE(PumpUntil([&] {
+        return window->Engine()->HasSession() && !window->Engine()->IsRunning() &&
+               window->workingText->text().startsWith(QStringLiteral("Loaded in:"));
+    })) << window->workingText->text().toStdString();
+    EXPECT_EQ(window->Engine()->FilePath(), package.string());
+    EXPECT_EQ(VisibleBox(), nullptr);
     window->Engine()->Shutdown();
 }

@@ -23,9 +23,9 @@ public:
     bool OpenResult = true;
     bool Running = false;
     bool Session = false;
+    std::string GameFolder, ArchivePath;
     // What CurrentSession() hands out (a fixture session, or none).
     std::shared_ptr<VuVereZaz::VuZuviRireZorariv> OpenSession;
-    std::string GameFolder, ArchivePath;
     std::vector<std::string> Calls;
 
     QFuture<bool> OpenGGPK(int platform, std::vector<std::string> files, bool allowWhileRunning,
