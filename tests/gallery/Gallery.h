@@ -23,12 +23,6 @@ struct Registrar {
     Registrar(std::string name, std::function<std::unique_ptr<QWidget>(int language)> build);
 };
 
-// An entry that stands in while no other file registers one of the same
-// name (a state whose real handler is built elsewhere).
-struct FallbackRegistrar {
-    FallbackRegistrar(std::string name, std::function<std::unique_ptr<QWidget>(int language)> build);
-};
-
 // Shows a widget as if the pointer were over it (and, for buttons, pressed).
 void ForceHover(QWidget* widget);
 QImage GrabWithForcedHovers(QWidget* top);
@@ -39,5 +33,3 @@ QImage GrabWithForcedHovers(QWidget* top);
 #define TW_GALLERY_CONCAT(a, b) TW_GALLERY_CONCAT_(a, b)
 #define TW_GALLERY_ENTRY(name, build) \
     static const ::tw::gallery::Registrar TW_GALLERY_CONCAT(twGalleryEntry, __LINE__){name, build}
-#define TW_GALLERY_FALLBACK_ENTRY(name, build) \
-    static const ::tw::gallery::FallbackRegistrar TW_GALLERY_CONCAT(twGalleryFallback, __LINE__){name, build}

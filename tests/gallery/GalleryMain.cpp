@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -56,30 +55,10 @@ void ApplyPalette(ShellStyles& shell, const std::string& id) {
 
 }  // namespace
 
-std::vector<Entry>& MutableFallbacks() {
-    static std::vector<Entry> entries;
-    return entries;
-}
-
-// After static initialisation: the entries, then each fallback whose name no entry has.
-const std::vector<Entry>& Entries() {
-    static const std::vector<Entry> merged = [] {
-        std::vector<Entry> all = MutableEntries();
-        for (const auto& fallback : MutableFallbacks()) {
-            const bool taken = std::any_of(all.begin(), all.end(), [&](const Entry& e) { return e.Name == fallback.Name; });
-            if (!taken) all.push_back(fallback);
-        }
-        return all;
-    }();
-    return merged;
-}
+const std::vector<Entry>& Entries() { return MutableEntries(); }
 
 Registrar::Registrar(std::string name, std::function<std::unique_ptr<QWidget>(int language)> build) {
     MutableEntries().push_back({std::move(name), std::move(build)});
-}
-
-FallbackRegistrar::FallbackRegistrar(std::string name, std::function<std::unique_ptr<QWidget>(int language)> build) {
-    MutableFallbacks().push_back({std::move(name), std::move(build)});
 }
 
 void ForceHover(QWidget* widget) { widget->setProperty("twGalleryHover", true); }

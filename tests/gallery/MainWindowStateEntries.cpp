@@ -1,7 +1,8 @@
 // The main window in each state a user meets, in the language of --lang:
-// "main-window-first-start" … "main-window-box-theme-imported" (see the
-// table below). States whose handlers live elsewhere stand in as fallbacks
-// until those files register their own entry of the same name.
+// "main-window-first-start" … "main-window-box-theme-imported" (below).
+// The archive-open, validating and standard-colours-off states have
+// entries of their own beside their handlers' (MainWindowArchiveEntries,
+// MainWindowEntries).
 #include <QPushButton>
 
 #include "mainwindow/MainWindowTexts.h"
@@ -28,10 +29,6 @@ std::function<std::unique_ptr<QWidget>(int)> Build(Stage stage) {
 }
 
 TW_GALLERY_ENTRY("main-window-first-start", Build([](MainWindowStage&, int) {}));
-TW_GALLERY_FALLBACK_ENTRY("main-window-archive-open", Build([](MainWindowStage& s, int) {
-                              s.OpenArchive();
-                              s.ReadBackChoices(kSavedChoices);
-                          }));
 TW_GALLERY_ENTRY("main-window-optimal-preset", Build([](MainWindowStage& s, int) {
                      s.OpenArchive();
                      s.Tick("check_default");
@@ -47,11 +44,6 @@ TW_GALLERY_ENTRY("main-window-black-screen", Build([](MainWindowStage& s, int) {
                      s.StartBusy();
                  }));
 TW_GALLERY_ENTRY("main-window-loading", Build([](MainWindowStage& s, int) { s.StartLoading(); }));
-TW_GALLERY_FALLBACK_ENTRY("main-window-validating", Build([](MainWindowStage& s, int) {
-                              s.OpenArchive();
-                              s.ReadBackChoices(kSavedChoices);
-                              s.StartValidating();
-                          }));
 TW_GALLERY_ENTRY("main-window-all-done", Build([](MainWindowStage& s, int) {
                      s.OpenArchive();
                      s.ReadBackChoices(kSavedChoices);

@@ -1,9 +1,9 @@
 // The main window put into the states a user meets, without an archive or a
 // service: the window is built by its main constructor and then driven as
-// the engine drives it, through its named controls and the footer's status
-// display (with a fixed clock and timers that never tick, so every render
-// shows the same texts). Used by the gallery, the look tests and the
-// window benchmark. UI thread only.
+// the engine drives it, through its named controls and its own footer's
+// status display (operation times from a fixed clock, so every render shows
+// the same texts). Used by the gallery, the look tests and the window
+// benchmark. UI thread only.
 #pragma once
 
 #include <QString>
@@ -49,11 +49,7 @@ public:
     void ShowBox(const QString& text, const QString& title, bool cancel);
 
 private:
-    class Footer;
-
     std::unique_ptr<ui::MainWindow> window_;
-    std::unique_ptr<Footer> footer_;
-    std::unique_ptr<OperationStatusDisplay> status_;
 };
 
 }  // namespace tw::test
