@@ -39,8 +39,9 @@ constexpr int kSlotCount = int(SyntaxSlot::Comment) + 1;
 
 }  // namespace
 
-TwCoreSyntaxColorizer::TwCoreSyntaxColorizer(QPlainTextEdit* view) : QObject(view), view_(view) {
-    view_->viewport()->installEventFilter(this);
+TwCoreSyntaxColorizer::TwCoreSyntaxColorizer(QPlainTextEdit* view)
+    : QObject(view), view_(view), viewport_(view->viewport()) {
+    viewport_->installEventFilter(this);
     connect(view_->document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { MarkChanged(position, added); });
 }
@@ -48,11 +49,11 @@ TwCoreSyntaxColorizer::TwCoreSyntaxColorizer(QPlainTextEdit* view) : QObject(vie
 void TwCoreSyntaxColorizer::rehighlight() {
     ++generation_;
     ColourVisibleBlocks();
-    view_->viewport()->update();
+    viewport_->update();
 }
 
 bool TwCoreSyntaxColorizer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_->viewport() && event->type() == QEvent::Paint) ColourVisibleBlocks();
+    if (watched == viewport_ && event->type() == QEvent::Paint) ColourVisibleBlocks();
     return QObject::eventFilter(watched, event);
 }
 

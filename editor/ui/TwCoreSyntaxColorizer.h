@@ -9,6 +9,7 @@
 
 class QPlainTextEdit;
 class QTextBlock;
+class QWidget;
 
 namespace tw {
 
@@ -32,6 +33,9 @@ private:
     void MarkChanged(int position, int added);
 
     QPlainTextEdit* view_;
+    // Kept apart from the view: the filter still sees the viewport's events while
+    // the view is being destroyed, when the view is no longer a scroll area.
+    QWidget* viewport_;
     int generation_ = 1;  // a block's user state: the generation it was coloured in
     bool applying_ = false;
 };
