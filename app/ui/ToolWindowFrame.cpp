@@ -9,6 +9,9 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "app/ui/ResourceBinding.h"
+#include "themes/ThemeResources.h"
+
 namespace tw {
 
 ToolWindowFrame::ToolWindowFrame(QWidget* window, QWidget* header, ControlTest isControl, Seams seams)
@@ -110,6 +113,16 @@ bool ToolWindowFrame::eventFilter(QObject* watched, QEvent* event) {
         startGeometry_ = window_->geometry();
     }
     return true;
+}
+
+void ToolWindowFrame::StyleTitleBar(QWidget* bar) {
+    namespace K = ResourceKeys;
+    bar->setFixedHeight(35);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    ResourceBinding::BindStyle(bar, QStringLiteral("background-color"), K::ControlBackground);
+    ResourceBinding::BindStyle(bar, QStringLiteral("border-bottom-color"), K::Border);
+    ResourceBinding::SetStyle(bar, QStringLiteral("border-bottom-width"), QStringLiteral("1px"));
+    ResourceBinding::SetStyle(bar, QStringLiteral("border-bottom-style"), QStringLiteral("solid"));
 }
 
 }  // namespace tw

@@ -44,6 +44,10 @@ public:
 
     static void ToggleMaximized(QWidget* window);
 
+    // The tool windows' title bar look: 35 high on the control background,
+    // a 1-px bottom border in the border brush, both following the theme.
+    static void StyleTitleBar(QWidget* bar);
+
 signals:
     // A double press on the header toggled the window state.
     void HeaderDoublePressed();

@@ -246,12 +246,7 @@ void ColorMods::InitializeComponent() {
     // Header.
     HeaderBar = new QFrame(root);
     HeaderBar->setObjectName(QStringLiteral("HeaderBar"));
-    HeaderBar->setFixedHeight(35);
-    HeaderBar->setAttribute(Qt::WA_StyledBackground);
-    ResourceBinding::BindStyle(HeaderBar, QStringLiteral("background-color"), K::ControlBackground);
-    ResourceBinding::BindStyle(HeaderBar, QStringLiteral("border-bottom-color"), K::Border);
-    ResourceBinding::SetStyle(HeaderBar, QStringLiteral("border-bottom-width"), QStringLiteral("1px"));
-    ResourceBinding::SetStyle(HeaderBar, QStringLiteral("border-bottom-style"), QStringLiteral("solid"));
+    ToolWindowFrame::StyleTitleBar(HeaderBar);
     auto* dock = new QHBoxLayout(HeaderBar);
     dock->setContentsMargins(15, 0, 0, 1);
     dock->setSpacing(0);

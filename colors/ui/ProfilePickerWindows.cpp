@@ -17,6 +17,7 @@
 
 #include "app/ui/ResourceBinding.h"
 #include "app/ui/ShellStyles.h"
+#include "app/ui/ToolWindowFrame.h"
 #include "app/ui/TtwIcon.h"
 #include "themes/ThemeResources.h"
 
@@ -82,12 +83,7 @@ ProfilePickerWindow::ProfilePickerWindow(const QStringList& profileNames, const 
     // Row 1: the top bar with the title and the close button.
     TopBar = new QWidget(frame);
     TopBar->setObjectName(QStringLiteral("TopBar"));
-    TopBar->setFixedHeight(35);
-    TopBar->setAttribute(Qt::WA_StyledBackground);
-    ResourceBinding::BindStyle(TopBar, QStringLiteral("background-color"), K::ControlBackground);
-    ResourceBinding::BindStyle(TopBar, QStringLiteral("border-bottom-color"), K::Border);
-    ResourceBinding::SetStyle(TopBar, QStringLiteral("border-bottom-width"), QStringLiteral("1px"));
-    ResourceBinding::SetStyle(TopBar, QStringLiteral("border-bottom-style"), QStringLiteral("solid"));
+    ToolWindowFrame::StyleTitleBar(TopBar);
     TopBar->installEventFilter(this);
     auto* bar = new QHBoxLayout(TopBar);
     bar->setContentsMargins(12, 0, 0, 0);

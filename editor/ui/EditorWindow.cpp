@@ -28,6 +28,7 @@
 #include "app/ui/PageRegistry.h"
 #include "app/ui/ResourceBinding.h"
 #include "app/ui/ShellStyles.h"
+#include "app/ui/ToolWindowFrame.h"
 #include "app/ui/TtwIcon.h"
 #include "editor/EditorPaths.h"
 #include "editor/EditorTextCommands.h"
@@ -216,12 +217,7 @@ void EditorWindow::InitializeComponent() {
 void EditorWindow::BuildTopBar() {
     TopBar = new QWidget(this);
     TopBar->setObjectName(QStringLiteral("TopBar"));
-    TopBar->setFixedHeight(35);
-    TopBar->setAttribute(Qt::WA_StyledBackground);
-    ResourceBinding::BindStyle(TopBar, QStringLiteral("background-color"), K::ControlBackground);
-    ResourceBinding::BindStyle(TopBar, QStringLiteral("border-bottom-color"), K::Border);
-    ResourceBinding::SetStyle(TopBar, QStringLiteral("border-bottom-width"), QStringLiteral("1px"));
-    ResourceBinding::SetStyle(TopBar, QStringLiteral("border-bottom-style"), QStringLiteral("solid"));
+    ToolWindowFrame::StyleTitleBar(TopBar);
     auto* bar = new QGridLayout(TopBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(0);
