@@ -12,8 +12,13 @@ constexpr std::size_t kHalfSize = 0x10000;
 constexpr std::size_t kStreamHeadBytes = 8;  // stored verbatim at the head of the first table
 // Far offsets stay in the 3-byte form.
 constexpr std::size_t kMaxDistance = 0xBF0000;
-constexpr int kChainDepth = 64;
+// Deeper chains gain little: 0.1 % on game content and 1.4 % on xml at 64.
+constexpr int kChainDepth = 32;
 constexpr std::uint32_t kNiceLength = 128;
+// A run of literals past 64 bytes skips positions between searches, one more
+// per further 64, at most 4: incompressible stretches cost a fraction.
+constexpr int kLiteralSkipShift = 6;
+constexpr std::size_t kMaxLiteralSkip = 4;
 // A sub-chunk this small is written raw: a table would not pay.
 constexpr std::size_t kMinLzSubChunk = 32;
 
@@ -182,7 +187,8 @@ void MermaidEncoder::ParseHalf(std::size_t start, std::size_t end, int half, std
         Choice best = evaluate(pos);
         if (best.value <= 0 || (best.distance != recent && best.distance < kNearDistanceLimit &&
                                 best.length < kMinShortNewOffsetMatch)) {
-            ++pos;
+            // Long literal runs (sound, noise) are searched more sparsely.
+            pos += 1 + std::min<std::size_t>((pos - literalStart) >> kLiteralSkipShift, kMaxLiteralSkip);
             continue;
         }
         // Lazy evaluation: a better match one byte on is worth a literal.
