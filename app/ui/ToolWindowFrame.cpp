@@ -4,12 +4,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 
 #include "app/ui/ResourceBinding.h"
+#include "app/ui/ShellStyles.h"
+#include "app/ui/TtwIcon.h"
 #include "themes/ThemeResources.h"
 
 namespace tw {
@@ -123,6 +127,26 @@ void ToolWindowFrame::StyleTitleBar(QWidget* bar) {
     ResourceBinding::BindStyle(bar, QStringLiteral("border-bottom-color"), K::Border);
     ResourceBinding::SetStyle(bar, QStringLiteral("border-bottom-width"), QStringLiteral("1px"));
     ResourceBinding::SetStyle(bar, QStringLiteral("border-bottom-style"), QStringLiteral("solid"));
+}
+
+QPushButton* ToolWindowFrame::TitleBarButton(QWidget* parent, const QString& tip, const char* glyph,
+                                             const QStringList& classes, double strokeThickness,
+                                             VectorPath** glyphPath) {
+    auto* button = new QPushButton(parent);
+    button->setToolTip(tip);
+    button->setFixedSize(46, 35);
+    button->setAutoDefault(false);
+    button->setFocusPolicy(Qt::NoFocus);
+    SetStyleClasses(button, classes);
+    auto* vector = new VectorPath(glyph, QSize(10, 10), button);
+    vector->BindStroke(ResourceKeys::Text);
+    vector->SetStrokeThickness(strokeThickness);
+    vector->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QHBoxLayout(button);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(vector, 0, Qt::AlignCenter);
+    if (glyphPath) *glyphPath = vector;
+    return button;
 }
 
 }  // namespace tw

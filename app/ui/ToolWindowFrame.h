@@ -7,15 +7,19 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <functional>
 
+class QPushButton;
 class QWidget;
 class QWindow;
 
 namespace tw {
+
+class VectorPath;
 
 class ToolWindowFrame final : public QObject {
     Q_OBJECT
@@ -47,6 +51,11 @@ public:
     // The tool windows' title bar look: 35 high on the control background,
     // a 1-px bottom border in the border brush, both following the theme.
     static void StyleTitleBar(QWidget* bar);
+    // A 46×35 title-bar button drawing `glyph` (10×10) in the text brush;
+    // `classes` are the shell's style classes ("window-control", "close").
+    static QPushButton* TitleBarButton(QWidget* parent, const QString& tip, const char* glyph,
+                                       const QStringList& classes, double strokeThickness = 1.0,
+                                       VectorPath** glyphPath = nullptr);
 
 signals:
     // A double press on the header toggled the window state.

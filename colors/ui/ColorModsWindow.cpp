@@ -101,25 +101,6 @@ void IconContent(QPushButton* button, const QString& kind, double size, std::str
     layout->addWidget(icon, 0, Qt::AlignCenter);
 }
 
-QPushButton* WindowButton(QWidget* parent, const QString& tip, const char* glyph, VectorPath** path,
-                          const QStringList& classes) {
-    auto* button = new QPushButton(parent);
-    button->setToolTip(tip);
-    button->setFixedSize(46, 35);
-    button->setAutoDefault(false);
-    button->setFocusPolicy(Qt::NoFocus);
-    SetStyleClasses(button, classes);
-    auto* vector = new VectorPath(glyph, QSize(10, 10), button);
-    vector->BindStroke(K::Text);
-    vector->SetStrokeThickness(1.2);
-    vector->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* layout = new QHBoxLayout(button);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(vector, 0, Qt::AlignCenter);
-    if (path) *path = vector;
-    return button;
-}
-
 QLineEdit* TextBox(QWidget* parent, const QString& name) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
@@ -314,17 +295,18 @@ void ColorMods::InitializeComponent() {
 
     auto* windowButtons = new QHBoxLayout;
     windowButtons->setSpacing(0);
-    auto* minimize = WindowButton(HeaderBar, QStringLiteral("Minimize"), "M 1,5 L 9,5", nullptr,
-                                  {QStringLiteral("window-control")});
+    auto* minimize = ToolWindowFrame::TitleBarButton(HeaderBar, QStringLiteral("Minimize"), "M 1,5 L 9,5",
+                                                     {QStringLiteral("window-control")}, 1.2);
     connect(minimize, &QPushButton::clicked, this, [this] { MinimizeButton_Click(); });
-    MaxRestoreButton = WindowButton(HeaderBar, QStringLiteral("Maximize / Restore"), ToolWindowFrame::kOneSquare,
-                                    &MaxRestoreGlyph, {QStringLiteral("window-control")});
+    MaxRestoreButton = ToolWindowFrame::TitleBarButton(HeaderBar, QStringLiteral("Maximize / Restore"),
+                                                       ToolWindowFrame::kOneSquare, {QStringLiteral("window-control")},
+                                                       1.2, &MaxRestoreGlyph);
     MaxRestoreButton->setObjectName(QStringLiteral("MaxRestoreButton"));
     MaxRestoreGlyph->setObjectName(QStringLiteral("MaxRestoreGlyph"));
     MaxRestoreGlyph->setProperty("GlyphData", QString::fromLatin1(ToolWindowFrame::kOneSquare));
     connect(MaxRestoreButton, &QPushButton::clicked, this, [this] { MaxRestoreButton_Click(); });
-    CloseButton = WindowButton(HeaderBar, QStringLiteral("Close"), "M 1,1 L 9,9 M 9,1 L 1,9", nullptr,
-                               {QStringLiteral("window-control"), QStringLiteral("close")});
+    CloseButton = ToolWindowFrame::TitleBarButton(HeaderBar, QStringLiteral("Close"), "M 1,1 L 9,9 M 9,1 L 1,9",
+                                                  {QStringLiteral("window-control"), QStringLiteral("close")}, 1.2);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
     connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButton_Click(); });
     windowButtons->addWidget(minimize);

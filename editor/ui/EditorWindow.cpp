@@ -90,23 +90,6 @@ QFrame* ToolbarSeparator(QWidget* parent) {
     return separator;
 }
 
-QPushButton* WindowButton(QWidget* parent, const QString& tip, const char* glyph, VectorPath** path,
-                          const QStringList& classes) {
-    auto* button = new QPushButton(parent);
-    button->setToolTip(tip);
-    button->setFixedSize(46, 35);
-    button->setAutoDefault(false);
-    button->setFocusPolicy(Qt::NoFocus);
-    SetStyleClasses(button, classes);
-    auto* vector = new VectorPath(glyph, QSize(10, 10), button);
-    vector->BindStroke(K::Text);
-    auto* layout = new QHBoxLayout(button);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(vector, 0, Qt::AlignCenter);
-    if (path) *path = vector;
-    return button;
-}
-
 QLineEdit* TopBarTextBox(QWidget* parent, const QString& tip, const QString& placeholder) {
     auto* box = new QLineEdit(parent);
     box->setToolTip(tip);
@@ -326,16 +309,16 @@ void EditorWindow::BuildTopBar() {
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
     auto* minimize =
-        WindowButton(windowButtons, QStringLiteral("Minimize"), "M 1,5 L 9,5", nullptr, {QStringLiteral("window-control")});
+        ToolWindowFrame::TitleBarButton(windowButtons, QStringLiteral("Minimize"), "M 1,5 L 9,5", {QStringLiteral("window-control")});
     minimize->setObjectName(QStringLiteral("MinimizeButton"));
     connect(minimize, &QPushButton::clicked, this, [this] { setWindowState(windowState() | Qt::WindowMinimized); });
-    MaxRestoreButton = WindowButton(windowButtons, QStringLiteral("Maximize / Restore"), kOneSquare, &MaxRestoreGlyph,
-                                    {QStringLiteral("window-control")});
+    MaxRestoreButton = ToolWindowFrame::TitleBarButton(windowButtons, QStringLiteral("Maximize / Restore"), kOneSquare,
+                                                       {QStringLiteral("window-control")}, 1.0, &MaxRestoreGlyph);
     MaxRestoreButton->setObjectName(QStringLiteral("MaxRestoreButton"));
     MaxRestoreGlyph->setObjectName(QStringLiteral("MaxRestoreGlyph"));
     connect(MaxRestoreButton, &QPushButton::clicked, this, &EditorWindow::ToggleMaxRestore);
-    CloseButton = WindowButton(windowButtons, QStringLiteral("Close"), "M 1,1 L 9,9 M 9,1 L 1,9", nullptr,
-                               {QStringLiteral("window-control"), QStringLiteral("close")});
+    CloseButton = ToolWindowFrame::TitleBarButton(windowButtons, QStringLiteral("Close"), "M 1,1 L 9,9 M 9,1 L 1,9",
+                                                  {QStringLiteral("window-control"), QStringLiteral("close")});
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
     right->addWidget(minimize);
