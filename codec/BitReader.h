@@ -153,6 +153,7 @@ private:
 // backward: one past its first byte).
 class LsbForward {
 public:
+    LsbForward() = default;
     LsbForward(const std::uint8_t* data, std::size_t size, std::size_t start)
         : data_(data), size_(size), next_(start) {}
 
@@ -172,6 +173,31 @@ public:
         }
     }
 
+    // How many more refills are proven to take the eight-byte path: each
+    // moves next_ on by at most 7 bytes ((63 - avail_) >> 3 with avail_ >= 0).
+    std::size_t UncheckedRefills() const {
+        if (size_ < 8 || next_ > size_ - 8) return 0;
+        return (size_ - 8 - next_) / 7 + 1;
+    }
+
+    // The state as a marked window for a loop that refills by itself: the
+    // buffered bits, a 1 just above them, zeros above that; and the next
+    // byte. Only while UncheckedRefills() > 0, which the hand-over keeps
+    // (it may give back one byte, never take one).
+    std::uint64_t TakeMarked(const std::uint8_t*& next) {
+        if (avail_ > 63) {  // the byte-wise path can leave 64 bits
+            avail_ -= 8;
+            --next_;
+        }
+        next = data_ + next_;
+        return (window_ & ((std::uint64_t(1) << avail_) - 1)) | (std::uint64_t(1) << avail_);
+    }
+    void PutMarked(const std::uint8_t* next, std::uint64_t marked) {
+        avail_ = 63 - std::countl_zero(marked);
+        window_ = marked ^ (std::uint64_t(1) << avail_);
+        next_ = std::size_t(next - data_);
+    }
+
     std::uint64_t Window() const { return window_; }
     void Consume(int n) {
         window_ >>= n;
@@ -186,9 +212,9 @@ public:
     std::size_t Position() const { return next_ - std::size_t(avail_ >> 3); }
 
 private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t next_;
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t next_ = 0;
     std::uint64_t window_ = 0;
     int avail_ = 0;
 };
@@ -196,6 +222,7 @@ private:
 class LsbBackward {
 public:
     // Reads data_[start - 1], data_[start - 2], ...
+    LsbBackward() = default;
     LsbBackward(const std::uint8_t* data, std::size_t start) : data_(data), next_(start) {}
 
     void Refill() {
@@ -212,6 +239,26 @@ public:
             --next_;  // may wrap below zero: then only zeros are read
             avail_ += 8;
         }
+    }
+
+    // As LsbForward's; each refill moves next_ back by at most 7 bytes.
+    std::size_t UncheckedRefills() const {
+        if (next_ < 8 || next_ > kNoWrap) return 0;
+        return (next_ - 8) / 7 + 1;
+    }
+    // As LsbForward's; `next` is one past the next byte.
+    std::uint64_t TakeMarked(const std::uint8_t*& next) {
+        if (avail_ > 63) {
+            avail_ -= 8;
+            ++next_;
+        }
+        next = data_ + next_;
+        return (window_ & ((std::uint64_t(1) << avail_) - 1)) | (std::uint64_t(1) << avail_);
+    }
+    void PutMarked(const std::uint8_t* next, std::uint64_t marked) {
+        avail_ = 63 - std::countl_zero(marked);
+        window_ = marked ^ (std::uint64_t(1) << avail_);
+        next_ = std::size_t(next - data_);
     }
 
     std::uint64_t Window() const { return window_; }
@@ -231,8 +278,8 @@ public:
 
 private:
     static constexpr std::size_t kNoWrap = std::size_t(1) << 62;
-    const std::uint8_t* data_;
-    std::size_t next_;
+    const std::uint8_t* data_ = nullptr;
+    std::size_t next_ = 0;
     std::uint64_t window_ = 0;
     int avail_ = 0;
 };

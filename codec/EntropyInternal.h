@@ -11,8 +11,13 @@
 
 namespace codec::entropy::detail {
 
+// Which loop decodes the bulk of two halves: the best this processor runs
+// (BMI2 and LZCNT where it has them), or the plain one. Tests run both.
+enum class HuffmanLoop { Best, Plain };
+
 // Huffman, one part (type 2) or two halves (type 4). `src` is the payload.
-bool DecodeHuffman(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, bool twoHalves);
+bool DecodeHuffman(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, bool twoHalves,
+                   HuffmanLoop loop = HuffmanLoop::Best);
 
 using HeaderReader = bits::MsbReader<false>;
 

@@ -1,7 +1,9 @@
 // Huffman arrays: the old and new code-length headers, the canonical code
 // table, and the three interleaved LSB-first streams of each part.
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "codec/BitReader.h"
@@ -14,10 +16,8 @@ constexpr int kMaxCodeLength = 11;
 constexpr int kTableBits = 11;
 constexpr std::size_t kTableSize = std::size_t(1) << kTableBits;
 
-struct TableEntry {
-    std::uint8_t length;
-    std::uint8_t symbol;
-};
+// The code length in the low byte, the symbol in the high byte.
+using TableEntry = std::uint16_t;
 
 // Symbols per code length, in the order the header lists them.
 struct CodeLengths {
@@ -231,13 +231,13 @@ bool BuildTable(const CodeLengths& cl, TableEntry* table, int& bits) {
     // code's bits reversed, below 2^len.
     std::size_t slot = 0;
     std::size_t size = 1;
-    table[0] = TableEntry{0, 0};
+    table[0] = 0;
     for (int len = 1; len <= longest; ++len) {
         std::memcpy(table + size, table, size * sizeof(TableEntry));
         size *= 2;
         const std::size_t step = std::size_t(1) << (kTableBits - len);
         for (int i = 0; i < cl.count[len]; ++i) {
-            table[kReverse11[slot]] = TableEntry{std::uint8_t(len), cl.symbols[len][i]};
+            table[kReverse11[slot]] = TableEntry(len | (cl.symbols[len][i] << 8));
             slot += step;
         }
     }
@@ -247,23 +247,47 @@ bool BuildTable(const CodeLengths& cl, TableEntry* table, int& bits) {
 template <typename Reader>
 inline std::uint8_t DecodeSymbol(Reader& r, const TableEntry* table, std::size_t mask) {
     const TableEntry e = table[r.Window() & mask];
-    r.Consume(e.length);
-    return e.symbol;
+    r.Consume(e & 0xFF);
+    return std::uint8_t(e >> 8);
 }
 
 // One part: LE u16 split, then stream A forward, B forward from the split and
 // C backward from the end; symbols go out A, C, B, A, C, B, ...
-bool DecodePart(std::span<const std::uint8_t> src, std::uint8_t* out, std::size_t n,
-                const TableEntry* table, std::size_t mask) {
+struct Part {
+    bits::LsbForward a;
+    bits::LsbForward b;
+    bits::LsbBackward c;
+    std::size_t split = 0;
+    std::uint8_t* out = nullptr;
+    std::size_t n = 0;
+    std::size_t done = 0;
+};
+
+bool OpenPart(std::span<const std::uint8_t> src, std::uint8_t* out, std::size_t n, Part& part) {
     if (src.size() < 2) return false;
     const std::size_t split = src[0] | (std::size_t(src[1]) << 8);
     const std::uint8_t* data = src.data() + 2;
     const std::size_t size = src.size() - 2;
     if (split > size) return false;
-    bits::LsbForward a(data, size, 0);
-    bits::LsbForward b(data, size, split);
-    bits::LsbBackward c(data, size);
-    std::size_t i = 0;
+    part.a = bits::LsbForward(data, size, 0);
+    part.b = bits::LsbForward(data, size, split);
+    part.c = bits::LsbBackward(data, size);
+    part.split = split;
+    part.out = out;
+    part.n = n;
+    return true;
+}
+
+// The symbols the bulk loop left, then the check that the streams end where
+// the split says.
+bool FinishPart(const Part& part, const TableEntry* table, std::size_t mask) {
+    // Locals, so that the byte stores cannot alias the readers.
+    bits::LsbForward a = part.a;
+    bits::LsbForward b = part.b;
+    bits::LsbBackward c = part.c;
+    std::uint8_t* const out = part.out;
+    const std::size_t n = part.n;
+    std::size_t i = part.done;
     while (n - i >= 15) {
         a.Refill();
         c.Refill();
@@ -285,12 +309,121 @@ bool DecodePart(std::span<const std::uint8_t> src, std::uint8_t* out, std::size_
         b.Refill();
         out[i++] = DecodeSymbol(b, table, mask);
     }
-    return a.Position() == split && c.Position() == std::ptrdiff_t(b.Position());
+    return a.Position() == part.split && c.Position() == std::ptrdiff_t(b.Position());
+}
+
+// A stream of the bulk loop: a marked window (the buffered bits, a 1 just
+// above them) and its next byte.
+struct Lane {
+    std::uint64_t window;
+    const std::uint8_t* next;
+};
+
+// The readers' eight-byte refill on a marked window: the marker's place is the
+// count of buffered bits.
+template <bool Backward>
+[[gnu::always_inline]] inline void RefillLane(Lane& l) {
+    const int avail = 63 - std::countl_zero(l.window);
+    const std::uint64_t v = Backward ? bits::Load64BE(l.next - 8) : bits::Load64LE(l.next);
+    const std::uint64_t merged = (l.window ^ (std::uint64_t(1) << avail)) | (v << avail);
+    const std::size_t advance = std::size_t(63 - avail) >> 3;
+    l.next = Backward ? l.next - advance : l.next + advance;
+    const int top = avail | 56;
+    l.window = (merged & ((std::uint64_t(1) << top) - 1)) | (std::uint64_t(1) << top);
+}
+
+[[gnu::always_inline]] inline std::uint8_t LaneSymbol(Lane& l, const TableEntry* table,
+                                                      std::size_t mask) {
+    const std::uint32_t e = table[l.window & mask];
+    l.window >>= (e & 63);  // the length, at most 11
+    return std::uint8_t(e >> 8);
+}
+
+// One part's three streams and its output in the bulk loop.
+struct Triple {
+    Lane a, b, c;
+    std::uint8_t* out;
+
+    [[gnu::always_inline]] void Take(Part& part) {
+        a.window = part.a.TakeMarked(a.next);
+        b.window = part.b.TakeMarked(b.next);
+        c.window = part.c.TakeMarked(c.next);
+        out = part.out + part.done;
+    }
+    [[gnu::always_inline]] void Put(Part& part, std::size_t symbols) const {
+        part.a.PutMarked(a.next, a.window);
+        part.b.PutMarked(b.next, b.window);
+        part.c.PutMarked(c.next, c.window);
+        part.done += symbols;
+    }
+    [[gnu::always_inline]] void Refill() {
+        RefillLane<false>(a);
+        RefillLane<true>(c);
+        RefillLane<false>(b);
+    }
+    [[gnu::always_inline]] void Decode3(int k, const TableEntry* table, std::size_t mask) {
+        out[k] = LaneSymbol(a, table, mask);
+        out[k + 1] = LaneSymbol(c, table, mask);
+        out[k + 2] = LaneSymbol(b, table, mask);
+    }
+};
+
+// Both halves' six streams at once, 15 symbols per half and round, while
+// every stream's refill is proven to take its eight-byte path, so neither
+// refills nor counts are tested inside. A refill leaves at least 56 bits, five
+// codes take at most 55, so the marker never reaches a looked-up bit. (One
+// part's three streams gain nothing from this: they wait on their lookups.)
+[[gnu::always_inline]] inline void DecodeBulk(Part& first, Part& second, const TableEntry* table,
+                                              std::size_t mask) {
+    for (;;) {
+        std::size_t rounds = (std::min(first.n - first.done, second.n - second.done)) / 15;
+        for (const Part* q : {&first, &second})
+            rounds = std::min({rounds, q->a.UncheckedRefills(), q->b.UncheckedRefills(),
+                               q->c.UncheckedRefills()});
+        if (rounds == 0) return;
+        Triple t0;
+        Triple t1;
+        t0.Take(first);
+        t1.Take(second);
+        for (std::size_t r = 0; r < rounds; ++r) {
+            t0.Refill();
+            t1.Refill();
+#pragma GCC unroll 5
+            for (int k = 0; k < 15; k += 3) {
+                t0.Decode3(k, table, mask);
+                t1.Decode3(k, table, mask);
+            }
+            t0.out += 15;
+            t1.out += 15;
+        }
+        t0.Put(first, rounds * 15);
+        t1.Put(second, rounds * 15);
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// With BMI2 and LZCNT the variable shifts, masks and the marker search are
+// one instruction each, and free of the shift-count register.
+[[gnu::target("bmi,bmi2,lzcnt")]] void DecodeBulkBmi2(Part& first, Part& second,
+                                                      const TableEntry* table, std::size_t mask) {
+    DecodeBulk(first, second, table, mask);
+}
+#endif
+
+void DecodeHalvesBulk(Part& first, Part& second, const TableEntry* table, std::size_t mask,
+                      HuffmanLoop loop) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
+    if (bmi2 && loop == HuffmanLoop::Best) return DecodeBulkBmi2(first, second, table, mask);
+#endif
+    (void)loop;
+    DecodeBulk(first, second, table, mask);
 }
 
 }  // namespace
 
-bool DecodeHuffman(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, bool twoHalves) {
+bool DecodeHuffman(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, bool twoHalves,
+                   HuffmanLoop loop) {
     HeaderReader br(src.data(), src.size());
     CodeLengths cl;
     int num = -1;
@@ -311,14 +444,20 @@ bool DecodeHuffman(std::span<const std::uint8_t> src, std::span<std::uint8_t> ds
     if (!BuildTable(cl, table, bits)) return false;
     const std::size_t mask = (std::size_t(1) << bits) - 1;
     const auto body = src.subspan(pos);
-    if (!twoHalves) return DecodePart(body, dst.data(), dst.size(), table, mask);
+    Part parts[2];
+    if (!twoHalves) {
+        return OpenPart(body, dst.data(), dst.size(), parts[0]) && FinishPart(parts[0], table, mask);
+    }
     if (body.size() < 3) return false;
     const std::size_t mid = body[0] | (std::size_t(body[1]) << 8) | (std::size_t(body[2]) << 16);
     const auto halves = body.subspan(3);
     if (mid > halves.size()) return false;
     const std::size_t firstCount = (dst.size() + 1) / 2;
-    return DecodePart(halves.first(mid), dst.data(), firstCount, table, mask) &&
-           DecodePart(halves.subspan(mid), dst.data() + firstCount, dst.size() - firstCount, table, mask);
+    if (!OpenPart(halves.first(mid), dst.data(), firstCount, parts[0]) ||
+        !OpenPart(halves.subspan(mid), dst.data() + firstCount, dst.size() - firstCount, parts[1]))
+        return false;
+    DecodeHalvesBulk(parts[0], parts[1], table, mask, loop);
+    return FinishPart(parts[0], table, mask) && FinishPart(parts[1], table, mask);
 }
 
 }  // namespace codec::entropy::detail

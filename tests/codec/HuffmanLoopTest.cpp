@@ -1,0 +1,92 @@
+// Two-halves Huffman arrays decode the same through the wide bulk loop and the
+// plain one, also where the longest codes end a stream and the bulk stops a
+// symbol or a round short of the end.
+#include <gtest/gtest.h>
+
+#include "codec/EntropyInternal.h"
+#include "tests/codec/EntropyTestBuilders.h"
+
+namespace {
+
+using namespace entropytest;
+using codec::entropy::detail::DecodeHuffman;
+using codec::entropy::detail::HuffmanLoop;
+
+// Lengths 1 to 10, then two codes of 11 bits: a complete code as deep as the format allows.
+const std::vector<Code> kDeep = {{'a', 1}, {'b', 2}, {'c', 3}, {'d', 4},  {'e', 5},  {'f', 6}, {'g', 7},
+                                 {'h', 8}, {'i', 9}, {'j', 10}, {'k', 11}, {'l', 11}};
+
+// Mostly short codes, the last `longTail` symbols at 11 bits.
+Bytes DeepData(std::size_t n, std::size_t longTail) {
+    Bytes out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t r = (i * 2654435761u) >> 7;
+        out[i] = std::uint8_t('a' + (r % 5 == 0 ? r % 12 : r % 3));
+        if (n - i <= longTail) out[i] = (i & 1) ? 'k' : 'l';
+    }
+    return out;
+}
+
+// The payload of a two-halves array (Array() writes a 5-byte header).
+Bytes Payload(const Bytes& array) { return Bytes(array.begin() + 5, array.end()); }
+
+struct Decoded {
+    bool ok;
+    Bytes out;
+};
+
+Decoded Decode(const Bytes& payload, std::size_t n, HuffmanLoop loop) {
+    Decoded d{false, Bytes(n, 0xEE)};
+    d.ok = DecodeHuffman(payload, d.out, true, loop);
+    return d;
+}
+
+TEST(HuffmanLoop, BothLoopsDecodeEveryLength) {
+    struct Case {
+        std::size_t size;
+        std::size_t longTail;
+    };
+    // Halves of 15 and 30 symbols are one and two bulk rounds; one more or
+    // less leaves the last symbols to the checked loop.
+    const Case cases[] = {{29, 0},   {30, 0},    {31, 6},     {59, 30},   {60, 60},    {61, 12},
+                          {89, 0},   {90, 90},   {91, 91},    {150, 40},  {1001, 100}, {4097, 4097},
+                          {20000, 3}, {20001, 700}, {65536, 65536}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " symbols, " << c.longTail << " of 11 bits at the end");
+        const Bytes data = DeepData(c.size, c.longTail);
+        const Bytes payload = Payload(Huffman(kDeep, data, true));
+        for (const HuffmanLoop loop : {HuffmanLoop::Best, HuffmanLoop::Plain}) {
+            const Decoded d = Decode(payload, c.size, loop);
+            ASSERT_TRUE(d.ok);
+            EXPECT_EQ(d.out, data);
+        }
+    }
+}
+
+TEST(HuffmanLoop, DamagedArraysGiveTheSameResultInBothLoops) {
+    const Bytes data = DeepData(3001, 200);
+    const Bytes payload = Payload(Huffman(kDeep, data, true));
+    int refused = 0;
+    for (std::size_t pos = 0; pos < payload.size(); ++pos) {
+        for (const std::uint8_t flip : {std::uint8_t(0x01), std::uint8_t(0x5A), std::uint8_t(0xFF)}) {
+            Bytes damaged = payload;
+            damaged[pos] ^= flip;
+            const Decoded best = Decode(damaged, data.size(), HuffmanLoop::Best);
+            const Decoded plain = Decode(damaged, data.size(), HuffmanLoop::Plain);
+            ASSERT_EQ(best.ok, plain.ok) << "byte " << pos;
+            if (best.ok) {
+                ASSERT_EQ(best.out, plain.out) << "byte " << pos;
+            }
+            refused += best.ok ? 0 : 1;
+        }
+    }
+    EXPECT_GT(refused, 0);
+    // Cut short by up to 16 bytes: the streams no longer meet.
+    for (std::size_t cut = 1; cut <= 16; ++cut) {
+        const Bytes shorter(payload.begin(), payload.end() - long(cut));
+        EXPECT_FALSE(Decode(shorter, data.size(), HuffmanLoop::Best).ok) << cut;
+        EXPECT_FALSE(Decode(shorter, data.size(), HuffmanLoop::Plain).ok) << cut;
+    }
+}
+
+}  // namespace
