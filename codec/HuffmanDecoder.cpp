@@ -6,11 +6,18 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#endif
+
 #include "codec/BitReader.h"
 #include "codec/EntropyInternal.h"
 
 namespace codec::entropy::detail {
 namespace {
+
+// Everything below is inlined into the plain and the BMI2 build of the decode.
+#define TW_HUFFMAN_INLINE [[gnu::always_inline]] inline
 
 constexpr int kMaxCodeLength = 11;
 constexpr int kTableBits = 11;
@@ -50,14 +57,14 @@ constexpr auto kReverse11 = MakeReverse11();
 int ZigZag(std::uint32_t v) { return int(v >> 1) ^ -int(v & 1); }
 
 // Elias-gamma style count: z zeros, then z + 2 bits; the value minus 1.
-bool ReadGammaCount(HeaderReader& br, int& n) {
+TW_HUFFMAN_INLINE bool ReadGammaCount(HeaderReader& br, int& n) {
     const int z = br.LeadingZeros32();
     if (z > 7) return false;
     n = int(br.Read(2 * z + 2)) - 1;
     return true;
 }
 
-int ReadLengthsOld(HeaderReader& br, CodeLengths& cl) {
+TW_HUFFMAN_INLINE int ReadLengthsOld(HeaderReader& br, CodeLengths& cl) {
     if (br.Read(1)) {
         // Runs of absent and present symbols; lengths against a running average.
         const int forced = int(br.Read(2));
@@ -105,10 +112,8 @@ int ReadLengthsOld(HeaderReader& br, CodeLengths& cl) {
     return num;
 }
 
-}  // namespace
-
 // A truncated-binary value below 2 * min(257 - n, n).
-int ReadFluff(HeaderReader& br, int numSymbols) {
+TW_HUFFMAN_INLINE int ReadFluffImpl(HeaderReader& br, int numSymbols) {
     if (numSymbols == 256) return 0;
     int x = 257 - numSymbols;
     if (x > numSymbols) x = numSymbols;
@@ -125,7 +130,7 @@ int ReadFluff(HeaderReader& br, int numSymbols) {
 }
 
 // Unary values (zeros before a one); the terminating one must lie inside the data.
-bool ReadUnary(HeaderReader& br, std::size_t sizeBits, std::uint8_t* out, int n) {
+TW_HUFFMAN_INLINE bool ReadUnaryImpl(HeaderReader& br, std::size_t sizeBits, std::uint8_t* out, int n) {
     for (int i = 0; i < n; ++i) {
         unsigned count = 0;
         for (;;) {
@@ -146,8 +151,8 @@ bool ReadUnary(HeaderReader& br, std::size_t sizeBits, std::uint8_t* out, int n)
 }
 
 // Present-symbol ranges coded with the fluff values; returns the range count.
-int ReadRanges(HeaderReader& br, int numSymbols, int fluff, const std::uint8_t* rice,
-               SymbolRange* ranges) {
+TW_HUFFMAN_INLINE int ReadRangesImpl(HeaderReader& br, int numSymbols, int fluff,
+                                     const std::uint8_t* rice, SymbolRange* ranges) {
     const int pairs = fluff >> 1;
     int sym = 0;
     if (fluff & 1) {
@@ -173,14 +178,12 @@ int ReadRanges(HeaderReader& br, int numSymbols, int fluff, const std::uint8_t* 
     return pairs + 1;
 }
 
-namespace {
-
-int ReadLengthsNew(HeaderReader& br, std::size_t sizeBits, CodeLengths& cl) {
+TW_HUFFMAN_INLINE int ReadLengthsNew(HeaderReader& br, std::size_t sizeBits, CodeLengths& cl) {
     const int forced = int(br.Read(2));
     const int num = int(br.Read(8)) + 1;
-    const int fluff = ReadFluff(br, num);
+    const int fluff = ReadFluffImpl(br, num);
     std::uint8_t rice[512 + 16] = {};
-    if (!ReadUnary(br, sizeBits, rice, num + fluff)) return -1;
+    if (!ReadUnaryImpl(br, sizeBits, rice, num + fluff)) return -1;
     if (forced != 0) {
         for (int i = 0; i < num; ++i)
             rice[i] = std::uint8_t((rice[i] << forced) | br.Read(forced));
@@ -198,7 +201,7 @@ int ReadLengthsNew(HeaderReader& br, std::size_t sizeBits, CodeLengths& cl) {
         runningSum += std::uint32_t(delta);
     }
     SymbolRange ranges[130];
-    const int numRanges = ReadRanges(br, num, fluff, rice + num, ranges);
+    const int numRanges = ReadRangesImpl(br, num, fluff, rice + num, ranges);
     if (numRanges <= 0) return -1;
     int k = 0;
     for (int r = 0; r < numRanges; ++r)
@@ -218,7 +221,7 @@ int ReadLengthsNew(HeaderReader& br, std::size_t sizeBits, CodeLengths& cl) {
 // entry, at its bits reversed. No code is a prefix of another, so none lands
 // on a shorter one's entry, and as the code is complete every entry ends up
 // with the one code its bits start with.
-bool BuildTable(const CodeLengths& cl, TableEntry* table, int& bits) {
+TW_HUFFMAN_INLINE bool BuildTable(const CodeLengths& cl, TableEntry* table, int& bits) {
     std::size_t kraft = 0;
     int longest = 0;
     for (int len = 1; len <= kMaxCodeLength; ++len) {
@@ -245,7 +248,7 @@ bool BuildTable(const CodeLengths& cl, TableEntry* table, int& bits) {
 }
 
 template <typename Reader>
-inline std::uint8_t DecodeSymbol(Reader& r, const TableEntry* table, std::size_t mask) {
+TW_HUFFMAN_INLINE std::uint8_t DecodeSymbol(Reader& r, const TableEntry* table, std::size_t mask) {
     const TableEntry e = table[r.Window() & mask];
     r.Consume(e & 0xFF);
     return std::uint8_t(e >> 8);
@@ -263,7 +266,7 @@ struct Part {
     std::size_t done = 0;
 };
 
-bool OpenPart(std::span<const std::uint8_t> src, std::uint8_t* out, std::size_t n, Part& part) {
+TW_HUFFMAN_INLINE bool OpenPart(std::span<const std::uint8_t> src, std::uint8_t* out, std::size_t n, Part& part) {
     if (src.size() < 2) return false;
     const std::size_t split = src[0] | (std::size_t(src[1]) << 8);
     const std::uint8_t* data = src.data() + 2;
@@ -280,7 +283,7 @@ bool OpenPart(std::span<const std::uint8_t> src, std::uint8_t* out, std::size_t 
 
 // The symbols the bulk loop left, then the check that the streams end where
 // the split says.
-bool FinishPart(const Part& part, const TableEntry* table, std::size_t mask) {
+TW_HUFFMAN_INLINE bool FinishPart(const Part& part, const TableEntry* table, std::size_t mask) {
     // Locals, so that the byte stores cannot alias the readers.
     bits::LsbForward a = part.a;
     bits::LsbForward b = part.b;
@@ -401,29 +404,18 @@ struct Triple {
     }
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// With BMI2 and LZCNT the variable shifts, masks and the marker search are
-// one instruction each, and free of the shift-count register.
-[[gnu::target("bmi,bmi2,lzcnt")]] void DecodeBulkBmi2(Part& first, Part& second,
-                                                      const TableEntry* table, std::size_t mask) {
+// The bulk loop on its own, out of line: inlined into the whole decode it
+// loses 2-3 % to the larger function's register allocation.
+[[gnu::noinline]] void DecodeBulkPlain(Part& first, Part& second, const TableEntry* table,
+                                       std::size_t mask) {
     DecodeBulk(first, second, table, mask);
 }
-#endif
+void DecodeBulkBmi2(Part& first, Part& second, const TableEntry* table, std::size_t mask);
 
-void DecodeHalvesBulk(Part& first, Part& second, const TableEntry* table, std::size_t mask,
-                      HuffmanLoop loop) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    static const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
-    if (bmi2 && loop == HuffmanLoop::Best) return DecodeBulkBmi2(first, second, table, mask);
-#endif
-    (void)loop;
-    DecodeBulk(first, second, table, mask);
-}
-
-}  // namespace
-
-bool DecodeHuffman(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, bool twoHalves,
-                   HuffmanLoop loop) {
+// The whole decode, inlined into a plain and a BMI2 build of it.
+template <bool Bmi2>
+TW_HUFFMAN_INLINE bool DecodeHuffmanWith(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst,
+                                         bool twoHalves) {
     HeaderReader br(src.data(), src.size());
     CodeLengths cl;
     int num = -1;
@@ -456,8 +448,63 @@ bool DecodeHuffman(std::span<const std::uint8_t> src, std::span<std::uint8_t> ds
     if (!OpenPart(halves.first(mid), dst.data(), firstCount, parts[0]) ||
         !OpenPart(halves.subspan(mid), dst.data() + firstCount, dst.size() - firstCount, parts[1]))
         return false;
-    DecodeHalvesBulk(parts[0], parts[1], table, mask, loop);
+    if constexpr (Bmi2) {
+        DecodeBulkBmi2(parts[0], parts[1], table, mask);
+    } else {
+        DecodeBulkPlain(parts[0], parts[1], table, mask);
+    }
     return FinishPart(parts[0], table, mask) && FinishPart(parts[1], table, mask);
+}
+
+
+bool DecodeHuffmanPlain(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, bool twoHalves) {
+    return DecodeHuffmanWith<false>(src, dst, twoHalves);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TW_HUFFMAN_BMI2 1
+// With BMI2 and LZCNT the variable shifts and masks and the searches for a
+// leading one (headers, the bulk loop's markers) are one instruction each,
+// and free of the shift-count register.
+[[gnu::target("bmi,bmi2,lzcnt")]] [[gnu::noinline]] void DecodeBulkBmi2(
+    Part& first, Part& second, const TableEntry* table, std::size_t mask) {
+    DecodeBulk(first, second, table, mask);
+}
+[[gnu::target("bmi,bmi2,lzcnt")]] bool DecodeHuffmanBmi2(std::span<const std::uint8_t> src,
+                                                         std::span<std::uint8_t> dst, bool twoHalves) {
+    return DecodeHuffmanWith<true>(src, dst, twoHalves);
+}
+
+// LZCNT is CPUID 0x80000001 ECX bit 5 (not every compiler names it for
+// __builtin_cpu_supports).
+bool HasBmi2AndLzcnt() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__builtin_cpu_supports("bmi2") || !__get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx)) return false;
+    return (ecx & (1u << 5)) != 0;
+}
+#endif
+
+}  // namespace
+
+int ReadFluff(HeaderReader& br, int numSymbols) { return ReadFluffImpl(br, numSymbols); }
+
+bool ReadUnary(HeaderReader& br, std::size_t sizeBits, std::uint8_t* out, int n) {
+    return ReadUnaryImpl(br, sizeBits, out, n);
+}
+
+int ReadRanges(HeaderReader& br, int numSymbols, int fluff, const std::uint8_t* rice,
+               SymbolRange* ranges) {
+    return ReadRangesImpl(br, numSymbols, fluff, rice, ranges);
+}
+
+bool DecodeHuffman(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, bool twoHalves,
+                   HuffmanLoop loop) {
+#ifdef TW_HUFFMAN_BMI2
+    static const bool bmi2 = HasBmi2AndLzcnt();
+    if (bmi2 && loop == HuffmanLoop::Best) return DecodeHuffmanBmi2(src, dst, twoHalves);
+#endif
+    (void)loop;
+    return DecodeHuffmanPlain(src, dst, twoHalves);
 }
 
 }  // namespace codec::entropy::detail
