@@ -479,6 +479,7 @@ bool DecodeHuffmanPlain(std::span<const std::uint8_t> src, std::span<std::uint8_
 // __builtin_cpu_supports).
 bool HasBmi2AndLzcnt() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    __builtin_cpu_init();  // in case the first decode runs before static constructors
     if (!__builtin_cpu_supports("bmi2") || !__get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx)) return false;
     return (ecx & (1u << 5)) != 0;
 }
