@@ -31,12 +31,15 @@ class MsbReader {
 public:
     MsbReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) { Refill(); }
 
-    // At least 57 bits are buffered after Refill.
+    // At least 56 bits are buffered after Refill.
     void Refill() {
-        if (avail_ > 56) return;
         if (size_ >= 8 && next_ <= size_ - 8) {
             // Eight bytes at once; the part of the last one not counted is loaded
-            // again, at the same place, by the next refill.
+            // again, at the same place, by the next refill. Done whatever is
+            // buffered (with 56 or more bits it moves nothing and ORs in the
+            // same bits again): a test of the count would be a branch on the
+            // data. avail_ is at most 63 here: only the byte-wise path below
+            // reaches 64, and once there next_ stays past size_ - 8.
             const std::uint64_t v = Backward ? Load64LE(data_ + (size_ - 8 - next_)) : Load64BE(data_ + next_);
             window_ |= v >> avail_;
             next_ += std::size_t(63 - avail_) >> 3;
