@@ -410,7 +410,9 @@ struct Triple {
                                        std::size_t mask) {
     DecodeBulk(first, second, table, mask);
 }
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 void DecodeBulkBmi2(Part& first, Part& second, const TableEntry* table, std::size_t mask);
+#endif
 
 // The whole decode, inlined into a plain and a BMI2 build of it.
 template <bool Bmi2>
@@ -448,11 +450,15 @@ TW_HUFFMAN_INLINE bool DecodeHuffmanWith(std::span<const std::uint8_t> src, std:
     if (!OpenPart(halves.first(mid), dst.data(), firstCount, parts[0]) ||
         !OpenPart(halves.subspan(mid), dst.data() + firstCount, dst.size() - firstCount, parts[1]))
         return false;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     if constexpr (Bmi2) {
         DecodeBulkBmi2(parts[0], parts[1], table, mask);
     } else {
         DecodeBulkPlain(parts[0], parts[1], table, mask);
     }
+#else
+    DecodeBulkPlain(parts[0], parts[1], table, mask);
+#endif
     return FinishPart(parts[0], table, mask) && FinishPart(parts[1], table, mask);
 }
 
