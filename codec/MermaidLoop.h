@@ -98,6 +98,9 @@ constexpr std::size_t kMostOutputPerToken = 28;
 constexpr std::size_t kMostReachPerToken = 32;
 // Below this many tokens of proven room the checked loop takes over.
 constexpr std::size_t kLeastFastTokens = 16;
+// How many far tokens ahead a far match's source is fetched (below kLzSlack).
+constexpr std::size_t kFarPrefetchAhead = 8;
+static_assert(kFarPrefetchAhead < kLzSlack);
 
 // The unchecked copy of a short match at d < 16. Byte by byte: the sources
 // were stored a moment ago by wider stores, and a byte load is served from
@@ -309,6 +312,13 @@ template <bool kDeltaLiterals, bool kWindow>
                         ok = false;
                         break;
                     }
+                    // The source of the far match 8 far tokens on: far offsets
+                    // count back from the half's start, so it is known now. The
+                    // far array has kLzSlack readable entries past its end; what
+                    // lies there gives a harmless prefetch (an address in an
+                    // integer, never a pointer outside the output).
+                    __builtin_prefetch(reinterpret_cast<const void*>(
+                        reinterpret_cast<std::uintptr_t>(halfBegin) - far[kFarPrefetchAhead]));
                     const std::size_t d = std::size_t(dst - halfBegin) + *far++;
                     if (d == 0) [[unlikely]] {
                         ok = false;
