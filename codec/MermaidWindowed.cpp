@@ -2,6 +2,7 @@
 // keeps the window of the last 16 output bytes in a register. Chosen at run
 // time; without SSSE3 the plain loop in MermaidDecoder.cpp runs.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,11 +42,18 @@ bool RunMermaidDeltaWindowed(const MermaidTable& t, std::span<const std::uint8_t
 #endif
 
 namespace codec::detail {
+namespace {
+
+std::atomic<bool> windowEnabled{true};
+
+}  // namespace
 
 bool MermaidWindowAvailable() {
     static const bool available = __builtin_cpu_supports("ssse3");
-    return available;
+    return available && windowEnabled.load(std::memory_order_relaxed);
 }
+
+void SetMermaidWindowEnabled(bool enabled) { windowEnabled.store(enabled, std::memory_order_relaxed); }
 
 }  // namespace codec::detail
 
@@ -61,6 +69,8 @@ bool RunMermaidDeltaWindowed(const MermaidTable&, std::span<const std::uint8_t>,
 }
 
 bool MermaidWindowAvailable() { return false; }
+
+void SetMermaidWindowEnabled(bool) {}
 
 }  // namespace codec::detail
 

@@ -177,9 +177,14 @@ TEST(MermaidDecoder, DecodesDeltaLiteralsAtShortDistances) {
         if (c.toHalfEnd) {
             ASSERT_EQ(expected.size() - history.size() + (c.streamStart ? 8 : 0), kHalf) << c.name;
         }
-        const Decoded d = DecodeMermaid(before, p.Serialize(), expected.size() - before.size(), 0);
-        EXPECT_TRUE(d.ok) << c.name;
-        EXPECT_TRUE(d.out == expected) << c.name;
+        // The SSSE3 loop, where this processor has it, and the plain one.
+        for (const bool window : {true, false}) {
+            codec::detail::SetMermaidWindowEnabled(window);
+            const Decoded d = DecodeMermaid(before, p.Serialize(), expected.size() - before.size(), 0);
+            codec::detail::SetMermaidWindowEnabled(true);
+            EXPECT_TRUE(d.ok) << c.name << (window ? "" : ", plain loop");
+            EXPECT_TRUE(d.out == expected) << c.name << (window ? "" : ", plain loop");
+        }
     }
 
     // A zero distance inside such a run is refused.
@@ -190,7 +195,11 @@ TEST(MermaidDecoder, DecodesDeltaLiteralsAtShortDistances) {
     const std::size_t length = Expected(history, {h}).size() - history.size();
     ASSERT_TRUE(DecodeMermaid(history, p.Serialize(), length, 0).ok);
     p.nearOffsets[100] = 0;
-    EXPECT_FALSE(DecodeMermaid(history, p.Serialize(), length, 0).ok);
+    for (const bool window : {true, false}) {
+        codec::detail::SetMermaidWindowEnabled(window);
+        EXPECT_FALSE(DecodeMermaid(history, p.Serialize(), length, 0).ok) << (window ? "" : "plain loop");
+        codec::detail::SetMermaidWindowEnabled(true);
+    }
 }
 
 TEST(MermaidDecoder, RejectsBrokenTables) {
