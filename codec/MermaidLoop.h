@@ -98,6 +98,8 @@ constexpr std::size_t kMostOutputPerToken = 28;
 constexpr std::size_t kMostReachPerToken = 32;
 // Below this many tokens of proven room the checked loop takes over.
 constexpr std::size_t kLeastFastTokens = 16;
+// With few literals left, how many tokens' literals a stretch counts.
+constexpr std::size_t kMostCountedTokens = 64;
 // How many far tokens ahead a far match's source is fetched (below kLzSlack).
 constexpr std::size_t kFarPrefetchAhead = 8;
 static_assert(kFarPrefetchAhead < kLzSlack);
@@ -162,7 +164,8 @@ inline __m128i LoadMask(const std::uint8_t* row) {
 // Runs the tokens of [cmd, cmdEnd) for as long as a stretch of at least
 // kLeastFastTokens of them provably stays inside the literals and the half:
 // the stretch's length is the least of the commands, literals and output
-// left, each divided by what one token can take, so the tokens in it test
+// left, each divided by what one token can take (with few literals left, the
+// tokens whose literals provably fit), so the tokens in it test
 // only their offsets (one predictable test each). A long token is tested in
 // full and ends the stretch. Returns false on an invalid distance or long token;
 // `cmd` is where the checked loop goes on.
@@ -191,9 +194,29 @@ template <bool kDeltaLiterals, bool kWindow>
         const std::size_t outLeft = std::size_t(dstHalfEnd - dst);
         if (outLeft < kMostReachPerToken) break;
         std::size_t n = std::size_t(cmdEnd - cmd);
-        n = std::min(n, std::size_t(litEnd - lit) / kMostLiteralsPerToken);
         // n tokens consume at most 28n bytes and write at most 28(n - 1) + 32.
         n = std::min(n, (outLeft - (kMostReachPerToken - kMostOutputPerToken)) / kMostOutputPerToken);
+        const std::size_t litLeft = std::size_t(litEnd - lit);
+        if (litLeft / kMostLiteralsPerToken >= kLeastFastTokens) {
+            n = std::min(n, litLeft / kMostLiteralsPerToken);
+        } else if (n >= kLeastFastTokens) {
+            // Few literals left: count what the next tokens take rather than
+            // the most a token may. A short token takes its 0-7 literals, a far
+            // token none; a long token ends the stretch and tests its own.
+            std::size_t m = 0, used = 0;
+            n = std::min(n, kMostCountedTokens);
+            for (; m < n; ++m) {
+                const std::uint32_t c = cmd[m];
+                if (c <= 2) {
+                    ++m;
+                    break;
+                }
+                const std::size_t take = c >= 24 ? (c & 7) : 0;
+                if (used + take > litLeft) break;
+                used += take;
+            }
+            n = m;
+        }
         if (n < kLeastFastTokens) break;
         const std::uint8_t* const stretchEnd = cmd + n;
         // Deep stretches have a near offset for every token and lie over

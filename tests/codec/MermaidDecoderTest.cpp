@@ -187,17 +187,24 @@ TEST(MermaidDecoder, DecodesDeltaLiteralsAtShortDistances) {
         }
     }
 
-    // A zero distance inside such a run is refused.
+    // A zero distance inside such a run is refused, and so is a run whose
+    // last literals are one short where matches without literals follow (the
+    // fast loop counts the literals the next tokens take when few are left).
     const Bytes history = Pattern(0x20000, 11);
     Half h;
     for (std::size_t i = 0; i < 200; ++i) h.steps.push_back({Pattern(i % 8, std::uint8_t(i)), 8 + i % 9, 3 + i % 13});
-    MermaidParts p = EncodeMermaid(history, {h}, 0);
+    for (std::size_t i = 0; i < 300; ++i) h.steps.push_back({{}, 8 + i % 9, 15});
+    const MermaidParts good = EncodeMermaid(history, {h}, 0);
     const std::size_t length = Expected(history, {h}).size() - history.size();
-    ASSERT_TRUE(DecodeMermaid(history, p.Serialize(), length, 0).ok);
-    p.nearOffsets[100] = 0;
+    ASSERT_TRUE(DecodeMermaid(history, good.Serialize(), length, 0).ok);
+    MermaidParts zeroDistance = good;
+    zeroDistance.nearOffsets[100] = 0;
+    MermaidParts literalShort = good;
+    literalShort.literals.pop_back();
     for (const bool window : {true, false}) {
         codec::detail::SetMermaidWindowEnabled(window);
-        EXPECT_FALSE(DecodeMermaid(history, p.Serialize(), length, 0).ok) << (window ? "" : "plain loop");
+        EXPECT_FALSE(DecodeMermaid(history, zeroDistance.Serialize(), length, 0).ok) << (window ? "" : "plain loop");
+        EXPECT_FALSE(DecodeMermaid(history, literalShort.Serialize(), length, 0).ok) << (window ? "" : "plain loop");
         codec::detail::SetMermaidWindowEnabled(true);
     }
 }
