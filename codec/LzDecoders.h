@@ -19,4 +19,8 @@ bool DecodeMermaidSubChunk(std::span<const std::uint8_t> src, int mode, std::spa
 bool DecodeLeviathanSubChunk(std::span<const std::uint8_t> src, int mode,
                              std::span<std::uint8_t> stream, std::size_t offset, std::size_t length);
 
+// Mermaid delta literals run in an SSSE3 loop where the processor has it;
+// tests turn it off to run the plain loop as well.
+void SetMermaidWindowEnabled(bool enabled);
+
 }  // namespace codec::detail

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "codec/LzDecoders.h"
 #include "tests/codec/LzTableEncoders.h"
@@ -120,6 +121,91 @@ TEST(MermaidDecoder, DecodesEscapedFarCountsAndLongFarOffsets) {
         const Decoded d = DecodeMermaid(history, p.Serialize(), expected.size() - history.size(), 1);
         EXPECT_TRUE(d.ok);
         EXPECT_TRUE(d.out == expected);
+    }
+}
+
+// Delta literals at distances of 8 to 16 run from a register copy of the last
+// 16 output bytes; these runs cover every distance there and at either side,
+// every literal and match length of a short token, distance changes inside a
+// run, and runs at the stream start, deep in the stream and up to the half's
+// end (where the checked loop takes over).
+TEST(MermaidDecoder, DecodesDeltaLiteralsAtShortDistances) {
+    struct Case {
+        std::string name;
+        std::vector<std::size_t> distances;  // cycled through, one per step
+        bool streamStart;
+        bool toHalfEnd;
+    };
+    std::vector<Case> cases;
+    for (std::size_t d = 8; d <= 16; ++d) cases.push_back({"distance " + std::to_string(d), {d}, d % 2 == 0, d >= 15});
+    cases.push_back({"9 and 15 in turn", {9, 9, 15, 15, 15}, true, true});
+    cases.push_back({"leaving the window and coming back", {7, 12, 12, 17, 8, 8, 40, 16, 13, 1}, false, false});
+    cases.push_back({"every distance 1 to 17", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, true, true});
+
+    // Literal counts 0..7 against match lengths 0..15, meeting every pair.
+    // A token that takes a new distance has a match of at least 3 bytes, so
+    // shorter ones keep the last distance.
+    auto run = [](Half& h, const std::vector<std::size_t>& distances, std::size_t& last) {
+        for (std::size_t i = 0; i < 8 * 16 * 2; ++i) {
+            const std::size_t len = (i / 8 + i) % 16;
+            if (len >= 3) last = distances[i % distances.size()];
+            h.steps.push_back({Pattern(i % 8, std::uint8_t(i)), last, len});
+        }
+    };
+    for (const auto& c : cases) {
+        const Bytes history = c.streamStart ? Pattern(8, 7) : Pattern(0x20000, 11);
+        Half h;
+        std::size_t last = 8;  // the distance before the first match
+        h.steps.push_back({Pattern(20, 3), 0, 0});  // 20 bytes before the run
+        run(h, c.distances, last);
+        h.tail = Pattern(5, 1);
+        if (c.toHalfEnd) {
+            // The run again, ending a few bytes before the half's end.
+            std::size_t n = c.streamStart ? 8 : 0;
+            for (const auto& s : h.steps) n += s.literals.size() + s.length;
+            Half probe;
+            std::size_t probeLast = last;
+            run(probe, c.distances, probeLast);
+            std::size_t runBytes = 0;
+            for (const auto& s : probe.steps) runBytes += s.literals.size() + s.length;
+            h.steps.push_back({Pattern(kHalf - n - runBytes - 5, 4), 0, 0});
+            run(h, c.distances, last);
+        }
+        const Bytes expected = Expected(history, {h});
+        const MermaidParts p = EncodeMermaid(history, {h}, 0, c.streamStart);
+        const Bytes before = c.streamStart ? Bytes{} : history;
+        if (c.toHalfEnd) {
+            ASSERT_EQ(expected.size() - history.size() + (c.streamStart ? 8 : 0), kHalf) << c.name;
+        }
+        // The SSSE3 loop, where this processor has it, and the plain one.
+        for (const bool window : {true, false}) {
+            codec::detail::SetMermaidWindowEnabled(window);
+            const Decoded d = DecodeMermaid(before, p.Serialize(), expected.size() - before.size(), 0);
+            codec::detail::SetMermaidWindowEnabled(true);
+            EXPECT_TRUE(d.ok) << c.name << (window ? "" : ", plain loop");
+            EXPECT_TRUE(d.out == expected) << c.name << (window ? "" : ", plain loop");
+        }
+    }
+
+    // A zero distance inside such a run is refused, and so is a run whose
+    // last literals are one short where matches without literals follow (the
+    // fast loop counts the literals the next tokens take when few are left).
+    const Bytes history = Pattern(0x20000, 11);
+    Half h;
+    for (std::size_t i = 0; i < 200; ++i) h.steps.push_back({Pattern(i % 8, std::uint8_t(i)), 8 + i % 9, 3 + i % 13});
+    for (std::size_t i = 0; i < 300; ++i) h.steps.push_back({{}, 8 + i % 9, 15});
+    const MermaidParts good = EncodeMermaid(history, {h}, 0);
+    const std::size_t length = Expected(history, {h}).size() - history.size();
+    ASSERT_TRUE(DecodeMermaid(history, good.Serialize(), length, 0).ok);
+    MermaidParts zeroDistance = good;
+    zeroDistance.nearOffsets[100] = 0;
+    MermaidParts literalShort = good;
+    literalShort.literals.pop_back();
+    for (const bool window : {true, false}) {
+        codec::detail::SetMermaidWindowEnabled(window);
+        EXPECT_FALSE(DecodeMermaid(history, zeroDistance.Serialize(), length, 0).ok) << (window ? "" : "plain loop");
+        EXPECT_FALSE(DecodeMermaid(history, literalShort.Serialize(), length, 0).ok) << (window ? "" : "plain loop");
+        codec::detail::SetMermaidWindowEnabled(true);
     }
 }
 
