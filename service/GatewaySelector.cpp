@@ -60,6 +60,19 @@ bool GatewaySelector::IsBlank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
 }
 
+std::vector<std::string> GatewaySelector::DistinctLinks(std::span<const std::string> urls, const std::string& url) {
+    std::vector<std::string> links;
+    auto add = [&](const std::string& link) {
+        if (IsBlank(link)) return;
+        for (const auto& known : links)
+            if (EqualsIgnoreCase(known, link)) return;
+        links.push_back(link);
+    };
+    for (const auto& link : urls) add(link);
+    add(url);
+    return links;
+}
+
 std::string GatewayProbeResult::ToString() const {
     return "GatewayProbeResult { GatewayKey = " + GatewayKey +
            ", Elapsed = " + (Elapsed ? TimeSpanText(*Elapsed) : std::string()) +

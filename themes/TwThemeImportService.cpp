@@ -284,12 +284,7 @@ std::vector<std::uint8_t> TwThemeImportService::DownloadFileAsync(const std::str
     HttpRequest request;
     request.Url = uri;
     HttpResponse response = Client()->Send(request, token);
-    if (!response.IsSuccessStatusCode()) {
-        TwError error(ErrorKind::Http, "Response status code does not indicate success: " +
-                                           std::to_string(response.StatusCode) + " (" + StatusName(response.StatusCode) + ").");
-        error.SetHttpStatus(response.StatusCode);
-        throw error;
-    }
+    response.EnsureSuccessStatusCode();
     return std::move(response.Body);
 }
 
