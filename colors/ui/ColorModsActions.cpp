@@ -83,7 +83,26 @@ void AwaitVoid(const QFuture<void>& future, QObject* context, std::function<void
     held.then(context, [then = std::move(then)](QFuture<void>) { ColorMods::RunGuarded(then); });
 }
 
-QString First80(const QString& line) { return line.left(80); }
+// The delete and restore questions: the line's first 80 characters after the
+// prefix, Close as the default button.
+ColorModsContentDialogSpec LineQuestion(const QString& title, const QString& prefix, const QString& line,
+                                        const QString& ending, const QString& primary, const QString& close) {
+    ColorModsContentDialogSpec spec;
+    spec.Title = title;
+    spec.Content = prefix + QStringLiteral("\n\n") + line.left(80) + ending;
+    spec.PrimaryButtonText = primary;
+    spec.CloseButtonText = close;
+    spec.DefaultButton = ContentDialogButton::Close;
+    return spec;
+}
+
+// The first label under container that shows the line, or null.
+QLabel* LineLabel(QWidget* container, const QString& line) {
+    for (QLabel* label : container->findChildren<QLabel*>()) {
+        if (label->text() == line) return label;
+    }
+    return nullptr;
+}
 
 bool SameLineAndFile(const ColorModEntry& a, const ColorModEntry& b) {
     return EqualsOrdinalIgnoreCase(a.Line, b.Line) && EqualsOrdinalIgnoreCase(a.FileName, b.FileName);
@@ -288,13 +307,7 @@ void ColorMods::ShowAlreadyAddedNotice(const ColorModEntry& entry) {
         if (!item || !SameLineAndFile(item->Entry, entry)) continue;
         QWidget* container = ModsListBox->itemWidget(ModsListBox->item(int(i)));
         if (!container) return;
-        QLabel* label = nullptr;
-        for (QLabel* candidate : container->findChildren<QLabel*>()) {
-            if (candidate->text() == entry.Line) {
-                label = candidate;
-                break;
-            }
-        }
+        QLabel* label = LineLabel(container, entry.Line);
         if (!label) return;
         const QString text = label->text();
         const QString sheet = label->styleSheet();
@@ -316,13 +329,9 @@ void ColorMods::ShowAlreadyAddedNotice(const ColorModEntry& entry) {
 
 QFuture<void> ColorMods::DeleteModLine_Click(const ColorModEntry& entry) {
     if (IsBlank(entry.Line)) return Done();
-    ColorModsContentDialogSpec spec;
-    spec.Title = _t.DialogConfirmDeleteTitle;
-    spec.Content = _t.DialogConfirmDeleteContentPrefix + QStringLiteral("\n\n") + First80(entry.Line) +
-                   QStringLiteral("...");
-    spec.PrimaryButtonText = _t.DialogConfirmDeletePrimary;
-    spec.CloseButtonText = _t.DialogConfirmDeleteCancel;
-    spec.DefaultButton = ContentDialogButton::Close;
+    const ColorModsContentDialogSpec spec =
+        LineQuestion(_t.DialogConfirmDeleteTitle, _t.DialogConfirmDeleteContentPrefix, entry.Line,
+                     QStringLiteral("..."), _t.DialogConfirmDeletePrimary, _t.DialogConfirmDeleteCancel);
     auto end = NewEnd();
     Await(dialogs_->ShowContentDialog(this, spec), this, [this, entry, end](std::optional<ContentDialogResult> result) {
         if (result == ContentDialogResult::Primary) {
@@ -488,26 +497,15 @@ QFuture<void> ColorMods::ApplyFullProfile_Click(QObject* sender) {
 
 QFuture<void> ColorMods::RestoreModLine_Click(const ColorModEntry& entry) {
     if (IsBlank(entry.Line)) return Done();
-    ColorModsContentDialogSpec spec;
-    spec.Title = _t.DialogConfirmRestoreTitle;
-    spec.Content = _t.DialogConfirmRestoreContentPrefix + QStringLiteral("\n\n") + First80(entry.Line) +
-                   QStringLiteral("...\n\n");
-    spec.PrimaryButtonText = _t.DialogConfirmRestorePrimary;
-    spec.CloseButtonText = _t.DialogCancel;
-    spec.DefaultButton = ContentDialogButton::Close;
+    const ColorModsContentDialogSpec spec =
+        LineQuestion(_t.DialogConfirmRestoreTitle, _t.DialogConfirmRestoreContentPrefix, entry.Line,
+                     QStringLiteral("...\n\n"), _t.DialogConfirmRestorePrimary, _t.DialogCancel);
     auto end = NewEnd();
     Await(dialogs_->ShowContentDialog(this, spec), this, [this, entry, end](std::optional<ContentDialogResult> result) {
         if (result != ContentDialogResult::Primary) return end->Finish();
         // The spinner's target: the line's text in the search results, if shown there.
         QPointer<QLabel> target;
-        if (Mods) {
-            for (QLabel* label : Mods->findChildren<QLabel*>()) {
-                if (label->text() == entry.Line) {
-                    target = label;
-                    break;
-                }
-            }
-        }
+        if (Mods) target = LineLabel(Mods, entry.Line);
         // Another colour operation owns the flag and the overlay.
         if (_isApplyingColor) return end->Finish();
         _isApplyingColor = true;
