@@ -133,4 +133,22 @@ void AddExpected(BundleIndexBuilder& builder, ArchiveContents& expected, const s
     builder.Add(bundle, path, std::move(bytes));
 }
 
+BundleIndexBuilder SmallGameArchive(ArchiveContents& expected) {
+    BundleIndexBuilder b;
+    AddExpected(b, expected, "Folders/art", "art/a.dds", Bytes("aaaa"));
+    AddExpected(b, expected, "Folders/art", "art/b.dds", Bytes("bbbbbb"));
+    AddExpected(b, expected, "Folders/data", "data/mods.dat", Bytes("mods"));
+    return b;
+}
+
+std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t seed) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = std::uint8_t(seed + i * 13 + (i >> 9));
+    return bytes;
+}
+
+std::string HashKey(const std::string& normalisedPath) {
+    return VuVereZaz::BundleIndex::FormatHash(BundleIndexBuilder::HashOf(normalisedPath, PathHashAlgorithm::Murmur64A));
+}
+
 }  // namespace twtest

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,5 +84,20 @@ private:
 // Adds a file to the builder and to what a reader should find.
 void AddExpected(BundleIndexBuilder& builder, ArchiveContents& expected, const std::string& bundle,
                  const std::string& path, std::vector<std::uint8_t> bytes);
+
+// Three small game files in two bundles: art/a.dds and art/b.dds in
+// "Folders/art", data/mods.dat in "Folders/data"; each also goes to expected.
+BundleIndexBuilder SmallGameArchive(ArchiveContents& expected);
+
+// Deterministic bytes that differ along the file and by seed.
+std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t seed);
+
+// The key a record known only by its hash is read back under.
+std::string HashKey(const std::string& normalisedPath);
+
+// Thrown from a writer's seam to fail a run at a chosen step.
+struct InjectedFailure : std::runtime_error {
+    InjectedFailure() : std::runtime_error("injected failure") {}
+};
 
 }  // namespace twtest

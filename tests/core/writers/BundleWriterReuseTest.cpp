@@ -19,25 +19,11 @@ using twtest::ArchiveContents;
 using twtest::ArchiveForm;
 using twtest::BundleIndexBuilder;
 using twtest::BundleWriteFixture;
+using twtest::HashKey;
+using twtest::InjectedFailure;
 using twtest::Bytes;
 
 namespace {
-
-struct InjectedFailure : std::runtime_error {
-    InjectedFailure() : std::runtime_error("injected failure") {}
-};
-
-BundleIndexBuilder GameArchive(ArchiveContents& expected) {
-    BundleIndexBuilder b;
-    twtest::AddExpected(b, expected, "Folders/art", "art/a.dds", Bytes("aaaa"));
-    twtest::AddExpected(b, expected, "Folders/art", "art/b.dds", Bytes("bbbbbb"));
-    twtest::AddExpected(b, expected, "Folders/data", "data/mods.dat", Bytes("mods"));
-    return b;
-}
-
-std::string HashKey(const std::string& normalisedPath) {
-    return BundleIndex::FormatHash(BundleIndexBuilder::HashOf(normalisedPath, twtest::PathHashAlgorithm::Murmur64A));
-}
 
 bool HasName(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -47,7 +33,7 @@ class BundleWriterReuseTest : public ::testing::TestWithParam<ArchiveForm> {};
 
 TEST_P(BundleWriterReuseTest, AddsFillABundleNothingPointsIntoBeforeTakingANewNumber) {
     ArchiveContents expected;
-    BundleWriteFixture f(GetParam(), GameArchive(expected));
+    BundleWriteFixture f(GetParam(), twtest::SmallGameArchive(expected));
     f.Replace({{"art/a.dds", Bytes("custom a")}});
     // VuVereZaz_0 is still what the index on disk reads a from: the file moves on to VuVereZaz_1.
     f.Replace({{"art/a.dds", Bytes("custom a again")}});
@@ -78,7 +64,7 @@ TEST_P(BundleWriterReuseTest, ABundleOnlyTheIndexOnDiskPointsIntoKeepsItsBytes) 
     for (int failAt = 0;; ++failAt) {
         ASSERT_LT(failAt, 200);
         ArchiveContents expected;
-        BundleWriteFixture f(GetParam(), GameArchive(expected));
+        BundleWriteFixture f(GetParam(), twtest::SmallGameArchive(expected));
         f.Replace({{"art/a.dds", Bytes("custom a")}});
         expected["art/a.dds"] = Bytes("custom a");
         const auto bundleBytes = f.BundleFileBytes("VuVereZaz_0.bundle.bin");
@@ -170,7 +156,7 @@ std::uint64_t LiveToolContent(BundleIndex& index) {
 
 TEST_P(BundleWriterReuseTest, FiftyRoundsOfMixedWritesKeepTheInstallAboutTheSameSize) {
     ArchiveContents expected;
-    BundleIndexBuilder builder = GameArchive(expected);
+    BundleIndexBuilder builder = twtest::SmallGameArchive(expected);
     twtest::AddExpected(builder, expected, "Folders/data", "data/big.dat", Noise(3 << 20, 0));
     BundleWriteFixture f(GetParam(), builder);
 

@@ -16,19 +16,13 @@ using twtest::ArchiveContents;
 using twtest::ArchiveForm;
 using twtest::BundleIndexBuilder;
 using twtest::BundleWriteFixture;
+using twtest::InjectedFailure;
 using twtest::Bytes;
 
 namespace {
 
-struct InjectedFailure : std::runtime_error {
-    InjectedFailure() : std::runtime_error("injected failure") {}
-};
-
 BundleIndexBuilder GameArchive(ArchiveContents& expected) {
-    BundleIndexBuilder b;
-    twtest::AddExpected(b, expected, "Folders/art", "art/a.dds", Bytes("aaaa"));
-    twtest::AddExpected(b, expected, "Folders/art", "art/b.dds", Bytes("bbbbbb"));
-    twtest::AddExpected(b, expected, "Folders/data", "data/mods.dat", Bytes("mods"));
+    BundleIndexBuilder b = twtest::SmallGameArchive(expected);
     twtest::AddExpected(b, expected, "Folders/data", "data/other.dat", Bytes("other"));
     return b;
 }
