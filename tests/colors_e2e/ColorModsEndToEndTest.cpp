@@ -89,16 +89,12 @@ twtest::FakeGameModel Model() {
     return model;
 }
 
-std::uint64_t HashOf(std::string_view path) {
-    return twtest::BundleIndexBuilder::HashOf(path, twtest::PathHashAlgorithm::Murmur64A);
-}
-
 // The package as a fresh session reads it from disk.
 std::map<std::string, std::vector<std::uint8_t>> ReadBack(const fs::path& package, const std::vector<std::string>& paths) {
     auto session = VuVereZaz::VuZuviRireZorariv::OpenAsync(package.string(), "static://oo2core");
     std::map<std::string, std::vector<std::uint8_t>> out;
     for (const std::string& path : paths) {
-        const auto* file = session->Index().FilesByHash().Find(HashOf(path));
+        const auto* file = session->Index().FilesByHash().Find(twtest::PathHash(path));
         out[path] = file ? session->ReadBundleFile(*file) : std::vector<std::uint8_t>{};
     }
     return out;

@@ -11,8 +11,6 @@ using namespace VuVereZaz;
 
 namespace twtest {
 
-const char* FormName(ArchiveForm form) { return form == ArchiveForm::Loose ? "Loose" : "Package"; }
-
 BundleWriteFixture::BundleWriteFixture(ArchiveForm form, const BundleIndexBuilder& builder,
                                        const std::map<std::string, std::vector<std::uint8_t>>& extraFiles)
     : form_(form), codec_(OodleCodec::CreateStatic()) {
@@ -148,7 +146,7 @@ std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t seed) {
 }
 
 std::string HashKey(const std::string& normalisedPath) {
-    return VuVereZaz::BundleIndex::FormatHash(BundleIndexBuilder::HashOf(normalisedPath, PathHashAlgorithm::Murmur64A));
+    return VuVereZaz::BundleIndex::FormatHash(PathHash(normalisedPath));
 }
 
 }  // namespace twtest

@@ -18,13 +18,11 @@
 
 #include "core/index/BundleIndex.h"
 #include "core/package/GgpkArchive.h"
+#include "tests/support/ArchiveFixtures.h"
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/Files.h"
 
 namespace twtest {
-
-enum class ArchiveForm { Loose, Package };
-const char* FormName(ArchiveForm form);
 
 // Path (or, for a record the index knows by hash only, its 16-digit hex hash) to content.
 using ArchiveContents = std::map<std::string, std::vector<std::uint8_t>>;
