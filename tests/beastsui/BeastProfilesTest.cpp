@@ -2,6 +2,7 @@
 #include "beasts/ui/BeastsConfigWindow.h"
 #include "core/base/AtomicFile.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/app/ConfigHomeTest.h"
 #include "tests/support/app/ShellTestApp.h"
 
 #include <gtest/gtest.h>
@@ -90,13 +91,8 @@ BeastSettings Distinct() {
     return BeastSettingsStore::Normalize(settings);
 }
 
-class BeastProfiles : public ::testing::Test {
+class BeastProfiles : public test::ConfigHomeTest {
 protected:
-    void SetUp() override {
-        test::TestApp();
-        ASSERT_TRUE(home_.isValid());
-        env_.Set("XDG_CONFIG_HOME", home_.path().toStdString());
-    }
     void TearDown() override { VuVereZaz::SetAtomicWriteHookForTesting(nullptr); }
 
     std::unique_ptr<BeastsConfigWindow> Make(const BeastSettings& settings) {
@@ -107,8 +103,6 @@ protected:
         return window;
     }
 
-    QTemporaryDir home_;
-    twtest::ScopedEnv env_;
     std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
 };
 

@@ -3,6 +3,7 @@
 #include "minimapicons/IconAtlas.h"
 #include "minimapicons/ui/IconPreview.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/app/ConfigHomeTest.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "tests/support/dds/DdsBuilder.h"
 
@@ -68,18 +69,8 @@ public:
     std::optional<QString> LastSelectedSwatch;
 };
 
-class BeastsWindowUi : public ::testing::Test {
+class BeastsWindowUi : public test::ConfigHomeTest {
 protected:
-    // Each test gets a data folder of its own: the suites run in parallel.
-    void SetUp() override {
-        test::TestApp();
-        ASSERT_TRUE(home_.isValid());
-        env_.Set("XDG_CONFIG_HOME", home_.path().toStdString());
-    }
-
-    QTemporaryDir home_;
-    twtest::ScopedEnv env_;
-
     std::unique_ptr<BeastsConfigWindow> Make(const BeastSettings& settings, std::vector<std::uint8_t> atlas = {}) {
         auto window = std::make_unique<BeastsConfigWindow>(settings, 0, std::vector<QString>{}, std::move(atlas),
                                                            nullptr, dialogs_);

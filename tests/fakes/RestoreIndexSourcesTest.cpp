@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "core/base/Digest.h"
 #include "engine/RestoreIndexSources.h"
 #include "service/ServiceClient.h"

@@ -5,6 +5,7 @@
 #include "minimapicons/ui/IconPreview.h"
 #include "minimapicons/ui/MinimapIconsConfigWindow.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/app/ConfigHomeTest.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "tests/support/dds/DdsBuilder.h"
 #include "themes/TwThemeManager.h"
@@ -49,18 +50,7 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Each test gets a data folder of its own: the suites run in parallel.
-class MinimapUiTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::TestApp();
-        ASSERT_TRUE(home_.isValid());
-        env_.Set("XDG_CONFIG_HOME", home_.path().toStdString());
-    }
-
-    QTemporaryDir home_;
-    twtest::ScopedEnv env_;
-};
+class MinimapUiTest : public test::ConfigHomeTest {};
 
 // ---- The preview ----
 
