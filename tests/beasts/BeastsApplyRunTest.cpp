@@ -31,10 +31,7 @@ struct BeastsWriteRun {
 
     explicit BeastsWriteRun(Form form) {
         archive = twtest::WriteArchive(form, Builder(), h.root.Path() / "game");
-        h.LoadArchive(archive);
-        state.activeSession = h.engine->Session();
-        state.pathToReopen = archive.string();
-        state.sizeBefore = std::int64_t(fs::file_size(archive));
+        state = h.LoadForWriteStep(archive);
     }
 
     void Write() { h.WriteApplyStep(state, inputs); }

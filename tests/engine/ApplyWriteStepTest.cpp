@@ -72,10 +72,7 @@ struct WriteRun {
         : h([minimap](tw::MainWindowEngineDependencies& d) { d.MinimapIcons = minimap; }) {
         archive = twtest::WriteArchive(form, Fixture(), h.root.Path() / "game");
         if (withoutPaths) h.opener.NoPathsNext();
-        h.LoadArchive(archive);
-        state.activeSession = h.engine->Session();
-        state.pathToReopen = archive.string();
-        state.sizeBefore = std::int64_t(fs::file_size(archive));
+        state = h.LoadForWriteStep(archive);
     }
 
     // The step on a worker, under the session's exclusive hold, with the refresh.

@@ -42,13 +42,8 @@ QString ReadBack(const fs::path& archive, std::string_view path) {
 
 // Runs the write step with "MinimapIcons" ticked and the given zoom.
 void Apply(twtest::EngineHarness& h, const fs::path& archive, const std::string& zoom) {
-    ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}));
-    ASSERT_TRUE(h.FinishLoad());
-    tw::ApplyRunState state;
+    tw::ApplyRunState state = h.LoadForWriteStep(archive);
     tw::ApplyRunInputs inputs;
-    state.activeSession = h.engine->Session();
-    state.pathToReopen = archive.string();
-    state.sizeBefore = std::int64_t(fs::file_size(archive));
     state.selectedOptions = {"MinimapIcons"};
     state.localMinimapIconsSelected = true;
     state.selectedCameraZoomValue = zoom;
@@ -94,9 +89,7 @@ TEST(MinimapPipeline, DamagedBundleFailsTheApplyAndLeavesTheArchive) {
             builder.Add(file.path.find("camera") != std::string::npos ? "Folders/camera" : "Folders/game", file.path,
                         file.bytes);
         const fs::path folder = h.root.Path() / "game";
-        fs::create_directories(folder);
-        const fs::path archive =
-            form == Form::Package ? twtest::WritePackage(builder, folder, *codec) : builder.WriteLoose(folder, *codec);
+        const fs::path archive = twtest::WriteArchive(form, builder, folder);
         // Spoil the camera bundle's compressed data where it is stored.
         const std::vector<std::uint8_t> bundle = builder.BundleBytes("Folders/camera", *codec);
         const fs::path holder = form == Form::Package ? archive : folder / "Bundles2" / "Folders" / "camera.bundle.bin";
@@ -108,13 +101,8 @@ TEST(MinimapPipeline, DamagedBundleFailsTheApplyAndLeavesTheArchive) {
         const auto before = twtest::ReadFile(archive);
         const auto holderBefore = twtest::ReadFile(holder);
 
-        ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}));
-        ASSERT_TRUE(h.FinishLoad());
-        tw::ApplyRunState state;
+        tw::ApplyRunState state = h.LoadForWriteStep(archive);
         tw::ApplyRunInputs inputs;
-        state.activeSession = h.engine->Session();
-        state.pathToReopen = archive.string();
-        state.sizeBefore = std::int64_t(fs::file_size(archive));
         state.localMinimapIconsSelected = true;
         state.selectedCameraZoomValue = "2.0";
         std::optional<VuVereZaz::TwError> failure;
@@ -146,14 +134,9 @@ TEST(MinimapPipeline, ApplyThroughTheEngineInBothForms) {
             d.MinimapIcons = std::make_shared<tw::MinimapIconsApplyGenerator>();
         });
         const fs::path archive = WriteArchive(form, h.root.Path() / "game");
-        ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}));
-        ASSERT_TRUE(h.FinishLoad());
 
-        tw::ApplyRunState state;
+        tw::ApplyRunState state = h.LoadForWriteStep(archive);
         tw::ApplyRunInputs inputs;
-        state.activeSession = h.engine->Session();
-        state.pathToReopen = archive.string();
-        state.sizeBefore = std::int64_t(fs::file_size(archive));
         state.selectedOptions = {"MinimapIcons"};
         state.localMinimapIconsSelected = true;
         state.selectedCameraZoomValue = "2.0";  // zoom step 5

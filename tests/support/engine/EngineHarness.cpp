@@ -135,6 +135,15 @@ void EngineHarness::LoadArchive(const std::filesystem::path& archive) {
         throw std::runtime_error("fixture did not load");
 }
 
+tw::ApplyRunState EngineHarness::LoadForWriteStep(const std::filesystem::path& archive) {
+    LoadArchive(archive);
+    tw::ApplyRunState state;
+    state.activeSession = engine->Session();
+    state.pathToReopen = archive.string();
+    state.sizeBefore = std::int64_t(std::filesystem::file_size(archive));
+    return state;
+}
+
 void EngineHarness::WriteApplyStep(tw::ApplyRunState& state, const tw::ApplyRunInputs& inputs) {
     auto done = std::async(std::launch::async, [&] {
         auto session = state.activeSession;

@@ -91,6 +91,9 @@ public:
     // Opens the archive through the engine and pumps until it has loaded;
     // throws when it does not.
     void LoadArchive(const std::filesystem::path& archive);
+    // The same, then the state the apply run's write step starts from: the
+    // loaded session, the path to reopen and the archive's size.
+    tw::ApplyRunState LoadForWriteStep(const std::filesystem::path& archive);
     // The apply run's write step on a worker under the session's exclusive
     // hold, then the archive-only refresh; pumps until it has ended.
     void WriteApplyStep(tw::ApplyRunState& state, const tw::ApplyRunInputs& inputs);
