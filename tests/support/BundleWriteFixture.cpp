@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/base/AtomicFile.h"
 #include "core/bundles/BundleContainer.h"
 #include "core/bundles/BundleSources.h"
 #include "tests/support/GgpkBuilder.h"
@@ -30,6 +31,25 @@ BundleWriteFixture::BundleWriteFixture(ArchiveForm form, const BundleIndexBuilde
     }
     ReopenArchive();
     ReloadIndex();
+}
+
+void BundleWriteFixture::FailDiskWriteAt(int failAt) {
+    *injected_ = false;
+    auto maybeFail = [writes = std::make_shared<int>(0), failAt, injected = injected_] {
+        if ((*writes)++ == failAt) {
+            *injected = true;
+            throw InjectedFailure();
+        }
+    };
+    if (form_ == ArchiveForm::Loose)
+        SetAtomicWriteHookForTesting([maybeFail](std::string_view, const fs::path&) { maybeFail(); });
+    else
+        archive_->SetWriteHookForTesting([maybeFail](std::size_t) { maybeFail(); });
+}
+
+void BundleWriteFixture::ClearWriteFailure() {
+    SetAtomicWriteHookForTesting({});
+    if (archive_ != nullptr) archive_->SetWriteHookForTesting({});
 }
 
 void BundleWriteFixture::ReopenArchive() {

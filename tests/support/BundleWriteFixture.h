@@ -27,6 +27,11 @@ namespace twtest {
 // Path (or, for a record the index knows by hash only, its 16-digit hex hash) to content.
 using ArchiveContents = std::map<std::string, std::vector<std::uint8_t>>;
 
+// Thrown from a writer's seam to fail a run at a chosen step.
+struct InjectedFailure : std::runtime_error {
+    InjectedFailure() : std::runtime_error("injected failure") {}
+};
+
 class BundleWriteFixture {
 public:
     // Extra package files (path to content) go beside the index, e.g. stray bundles.
@@ -46,6 +51,13 @@ public:
     void ReopenArchive();
     // Drops the index and loads it again from disk.
     void ReloadIndex();
+
+    // From now on the failAt-th disk write (counting from 0) throws
+    // InjectedFailure: a file write of the loose form, a package write of the
+    // other. Injected() tells whether it has; ClearWriteFailure() ends it.
+    void FailDiskWriteAt(int failAt);
+    bool Injected() const { return *injected_; }
+    void ClearWriteFailure();
 
     VuVereZaz::BundleBatchReplaceResult Replace(
         const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& contents,
@@ -77,6 +89,7 @@ private:
     std::filesystem::path bundleFolder_;
     std::unique_ptr<VuVereZaz::GgpkArchive> archive_;
     std::unique_ptr<VuVereZaz::BundleIndex> index_;
+    std::shared_ptr<bool> injected_ = std::make_shared<bool>(false);
 };
 
 // Adds a file to the builder and to what a reader should find.
@@ -92,10 +105,5 @@ std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t seed);
 
 // The key a record known only by its hash is read back under.
 std::string HashKey(const std::string& normalisedPath);
-
-// Thrown from a writer's seam to fail a run at a chosen step.
-struct InjectedFailure : std::runtime_error {
-    InjectedFailure() : std::runtime_error("injected failure") {}
-};
 
 }  // namespace twtest

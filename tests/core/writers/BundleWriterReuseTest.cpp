@@ -71,18 +71,7 @@ TEST_P(BundleWriterReuseTest, ABundleOnlyTheIndexOnDiskPointsIntoKeepsItsBytes) 
         const std::vector<std::string> paths = {"art/a.dds"};
         auto undo = RemoveFilesFromIndexInMemory(f.Index(), paths);
 
-        int writes = 0;
-        bool injected = false;
-        auto maybeFail = [&] {
-            if (writes++ == failAt) {
-                injected = true;
-                throw InjectedFailure();
-            }
-        };
-        if (f.Form() == ArchiveForm::Loose)
-            SetAtomicWriteHookForTesting([&](std::string_view, const auto&) { maybeFail(); });
-        else
-            f.Archive()->SetWriteHookForTesting([&](std::size_t) { maybeFail(); });
+        f.FailDiskWriteAt(failAt);
         bool failed = false;
         try {
             f.Add({{"data/new.txt", Bytes("a new file of other bytes")}});
@@ -91,9 +80,8 @@ TEST_P(BundleWriterReuseTest, ABundleOnlyTheIndexOnDiskPointsIntoKeepsItsBytes) 
         } catch (const TwError&) {
             failed = true;
         }
-        SetAtomicWriteHookForTesting({});
-        if (f.Archive() != nullptr) f.Archive()->SetWriteHookForTesting({});
-        EXPECT_EQ(failed, injected);
+        f.ClearWriteFailure();
+        EXPECT_EQ(failed, f.Injected());
         EXPECT_EQ(f.BundleFileBytes("VuVereZaz_0.bundle.bin"), bundleBytes) << "write " << failAt;
         if (!failed) {
             undo->Commit();
