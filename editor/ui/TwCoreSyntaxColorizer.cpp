@@ -1,7 +1,9 @@
 #include "editor/ui/TwCoreSyntaxColorizer.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextDocument>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "app/ui/ColorConvert.h"
@@ -36,6 +39,7 @@ TwColor SlotColor(const TwSyntaxPalette& palette, SyntaxSlot slot) {
 }
 
 constexpr int kSlotCount = int(SyntaxSlot::Comment) + 1;
+constexpr int kLongBlock = 32 * 1024;  // characters
 
 }  // namespace
 
@@ -59,23 +63,43 @@ bool TwCoreSyntaxColorizer::eventFilter(QObject* watched, QEvent* event) {
 
 void TwCoreSyntaxColorizer::MarkChanged(int position, int added) {
     if (applying_) return;  // our own format change
-    // Blocks an edit creates start uncoloured; only the first and the last
-    // block of the changed range can be older ones.
+    // Qt lays the changed blocks out right after this signal. A block coloured
+    // before is coloured again now, so that one layout takes its new colours:
+    // colouring it at the paint would lay it out a second time, which on a
+    // line of a megabyte costs as much as the edit itself. Blocks not coloured
+    // yet wait for the paint that shows them.
     QTextDocument* document = view_->document();
-    for (QTextBlock block : {document->findBlock(position), document->findBlock(position + std::max(added, 0))}) {
-        if (block.isValid()) block.setUserState(-1);
+    const QTextBlock last = document->findBlock(position + std::max(added, 0));
+    std::optional<TwSyntaxPalette> palette;
+    for (QTextBlock block = document->findBlock(position); block.isValid(); block = block.next()) {
+        if (block.userState() == generation_) {
+            if (!palette) palette = TwThemeManager::CurrentSyntax();
+            ColourBlock(block, *palette);
+        } else {
+            block.setUserState(-1);
+        }
+        if (block == last) break;
     }
 }
 
 void TwCoreSyntaxColorizer::ColourVisibleBlocks() {
     const TwSyntaxPalette palette = TwThemeManager::CurrentSyntax();
-    // The blocks at the top and the bottom of the viewport and those between.
-    const int bottom = std::max(0, view_->viewport()->height() - 1);
-    QTextBlock block = view_->cursorForPosition(QPoint(0, 0)).block();
-    const QTextBlock last = view_->cursorForPosition(QPoint(0, bottom)).block();
-    for (; block.isValid(); block = block.next()) {
+    // The view scrolls by lines: its first line is the scroll bar's value. The
+    // blocks from there down to the viewport's height, one line more for a
+    // line cut at the top. No hit test: on a very long line each one walks
+    // the whole line. Each block is coloured before it is laid out.
+    QTextDocument* document = view_->document();
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    const int topLine = view_->verticalScrollBar()->value();
+    QTextBlock block = document->findBlockByLineNumber(topLine);
+    qreal room = view_->viewport()->height() + view_->fontMetrics().lineSpacing();
+    for (bool first = true; block.isValid() && room > 0; block = block.next()) {
+        if (!block.isVisible()) continue;
         if (block.userState() != generation_) ColourBlock(block, palette);
-        if (block == last) break;
+        qreal height = layout->blockBoundingRect(block).height();
+        if (first && block.lineCount() > 0) height -= height * (topLine - block.firstLineNumber()) / block.lineCount();
+        first = false;
+        room -= height;
     }
 }
 
@@ -83,6 +107,7 @@ void TwCoreSyntaxColorizer::ColourBlock(QTextBlock& block, const TwSyntaxPalette
     const QString text = block.text();
     const auto ranges = ColorizeLine(text);
     QList<QTextLayout::FormatRange> formats;
+    const bool longBlock = text.size() >= kLongBlock;
     if (!ranges.empty()) {
         // Later ranges win where they overlap: one slot per character, then runs.
         std::vector<std::int8_t> slotOf(std::size_t(text.size()), -1);
@@ -102,6 +127,9 @@ void TwCoreSyntaxColorizer::ColourBlock(QTextBlock& block, const TwSyntaxPalette
             i = end;
         }
     }
+    // Qt frees a block's glyphs after each layout and shapes the line again for
+    // every caret move and paint; on a very long line that is the biggest cost.
+    if (longBlock) block.layout()->setCacheEnabled(true);
     const bool unchanged = formats.isEmpty() && block.layout()->formats().isEmpty();
     block.setUserState(generation_);
     if (unchanged) return;
