@@ -53,11 +53,6 @@ constexpr const char* kMain = "metadata/statdescriptions/stat_descriptions.txt";
 constexpr const char* kSkill = "metadata/statdescriptions/skill_stat_descriptions.txt";
 const std::vector<std::string> kOthers = {"art/x.dds", "data/z.datc64", "metadata/other/readme.txt"};
 
-const std::shared_ptr<VuVereZaz::OodleCodec>& Codec() {
-    static auto codec = VuVereZaz::OodleCodec::CreateStatic();
-    return codec;
-}
-
 // Attack speed in English and two further languages, with blocks around it.
 twtest::BundleIndexBuilder Package() {
     twtest::BundleIndexBuilder b;
@@ -129,7 +124,7 @@ TEST_F(ColorModsEndToEnd, SearchAddColourRestoreAndTheStandardProfile) {
     tw::test::Shell();
     const fs::path folder = dir.Path() / "game";
     fs::create_directories(folder);
-    const fs::path package = twtest::WritePackage(Package(), folder, *Codec());
+    const fs::path package = twtest::WritePackage(Package(), folder, *twtest::SharedCodec());
     std::vector<std::string> all = {kMain, kSkill};
     all.insert(all.end(), kOthers.begin(), kOthers.end());
     const auto before = ReadBack(package, all);

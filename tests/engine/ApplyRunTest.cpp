@@ -35,11 +35,6 @@ twtest::BundleIndexBuilder Fixture() {
     return b;
 }
 
-const std::shared_ptr<VuVereZaz::OodleCodec>& Codec() {
-    static auto codec = VuVereZaz::OodleCodec::CreateStatic();
-    return codec;
-}
-
 twtest::OptionPayloadEntry ByHash(std::string_view path, const std::string& text) {
     return {true, PathHash(path), "", Bytes(text)};
 }
@@ -55,7 +50,7 @@ twtest::FakeGameModel Model() {
         {"ZoomCameraX1", {ByPath("metadata/new/zoom1.ot", "zoom 1")}},
         {"FireSkill", {ByPath("metadata/fire/disabled.ot", "no fire")}},
     };
-    model.RestoreIndex = twtest::FakeRestoreIndex{Fixture().IndexFile(*Codec()), "", "PoE1"};
+    model.RestoreIndex = twtest::FakeRestoreIndex{Fixture().IndexFile(*twtest::SharedCodec()), "", "PoE1"};
     return model;
 }
 
@@ -162,7 +157,7 @@ TEST(ApplyRunTest, FailuresBeforeTheWriteLeaveTheArchiveUntouched) {
         builder.AddPath("metadata/cut.ot", Bytes("the whole text"));
         auto stream = builder.EntryStream();
         stream.resize(stream.size() - 4);
-        m.RawPayloads["Cut"] = twtest::OptionPayloadBuilder::Container(stream, *Codec());
+        m.RawPayloads["Cut"] = twtest::OptionPayloadBuilder::Container(stream, *twtest::SharedCodec());
     };
     const std::string notReady =
         "This option is not ready yet. Please update the tool and try again, or uncheck this option for now.";

@@ -6,6 +6,7 @@
 
 #include "core/bundles/OodleCodec.h"
 #include "engine/OptionPayloadDecoding.h"
+#include "tests/support/ArchiveFixtures.h"
 #include "tests/support/Failures.h"
 #include "tests/support/Files.h"
 #include "tests/support/OptionPayloadBuilder.h"
@@ -18,11 +19,6 @@ using VuVereZaz::OodleCodec;
 namespace {
 
 using Blob = std::vector<std::uint8_t>;
-
-const std::shared_ptr<OodleCodec>& Codec() {
-    static const auto codec = OodleCodec::CreateStatic();
-    return codec;
-}
 
 Blob Le32(std::int32_t v) {
     Blob b(4);
@@ -78,7 +74,7 @@ std::vector<std::pair<std::string, std::string>> PathEntries(const tw::Replaceme
     return out;
 }
 
-Blob Payload(const OptionPayloadBuilder& b) { return b.Build(*Codec()); }
+Blob Payload(const OptionPayloadBuilder& b) { return b.Build(*twtest::SharedCodec()); }
 
 struct DecodeCase {
     std::string name;
@@ -174,7 +170,7 @@ struct FailureCase {
 Blob EntryStreamCutShort() {
     auto stream = OptionPayloadBuilder().AddPath("a/b", Bytes("abcdef")).EntryStream();
     stream.resize(stream.size() - 2);
-    return OptionPayloadBuilder::Container(stream, *Codec());
+    return OptionPayloadBuilder::Container(stream, *twtest::SharedCodec());
 }
 
 Blob InvalidPathPayload(const std::string& path) {
@@ -182,8 +178,8 @@ Blob InvalidPathPayload(const std::string& path) {
 }
 
 std::vector<FailureCase> FailureCases() {
-    const auto block = OptionPayloadBuilder::Block(Bytes("0123456789"), *Codec());
-    const auto halfBlock = OptionPayloadBuilder::Block(Bytes("01234"), *Codec());
+    const auto block = OptionPayloadBuilder::Block(Bytes("0123456789"), *twtest::SharedCodec());
+    const auto halfBlock = OptionPayloadBuilder::Block(Bytes("01234"), *twtest::SharedCodec());
     const std::string invalid = "Option payload entry has an invalid game path: '";
     std::vector<FailureCase> cases = {
         {"data cut short", EntryStreamCutShort(), ErrorKind::ArgumentOutOfRange, "data"},
@@ -198,7 +194,7 @@ std::vector<FailureCase> FailureCases() {
          "Option payload block decoded short."},
         {"negative N", Le32(-1), ErrorKind::Overflow, "overflow"},
         {"data length past the end",
-         OptionPayloadBuilder::Container(Concat({Blob{1, 'a'}, Le32(-1)}), *Codec()), ErrorKind::ArgumentOutOfRange, "data"},
+         OptionPayloadBuilder::Container(Concat({Blob{1, 'a'}, Le32(-1)}), *twtest::SharedCodec()), ErrorKind::ArgumentOutOfRange, "data"},
     };
     const std::vector<std::pair<std::string, std::string>> paths = {
         {"", invalid + "'"},          {"/art/a.dds", invalid + "/art/a.dds'"},
@@ -284,12 +280,12 @@ TEST(OptionPayloadDecodeTest, NineMebibytePayloadInThreeBlocks) {
         else
             builder.AddPath("Art/Big/file" + std::to_string(i) + ".dds", std::move(data));
     }
-    const auto payload = builder.Build(*Codec());
+    const auto payload = builder.Build(*twtest::SharedCodec());
     const auto stream = builder.EntryStream();
     ASSERT_GT(stream.size(), 2u * OptionPayloadBuilder::kBlockSize);
     ASSERT_LT(stream.size(), 3u * OptionPayloadBuilder::kBlockSize);
 
-    const auto decoded = tw::DecompressOptionPayload(payload, *Codec());
+    const auto decoded = tw::DecompressOptionPayload(payload, *twtest::SharedCodec());
     ASSERT_EQ(decoded.Size(), stream.size());
     EXPECT_TRUE(std::equal(stream.begin(), stream.end(), decoded.Span().begin()));
 

@@ -34,11 +34,6 @@ twtest::BundleIndexBuilder Fixture() {
     return b;
 }
 
-const std::shared_ptr<VuVereZaz::OodleCodec>& Codec() {
-    static auto codec = VuVereZaz::OodleCodec::CreateStatic();
-    return codec;
-}
-
 using Form = twtest::ArchiveForm;
 using twtest::Fingerprint;
 using twtest::PathHash;
@@ -46,7 +41,7 @@ using twtest::PathHash;
 twtest::FakeGameModel Model(bool withRestoreIndex = true) {
     twtest::FakeGameModel model;
     model.Version = "3.25.1";
-    if (withRestoreIndex) model.RestoreIndex = twtest::FakeRestoreIndex{Fixture().IndexFile(*Codec()), "", "PoE1"};
+    if (withRestoreIndex) model.RestoreIndex = twtest::FakeRestoreIndex{Fixture().IndexFile(*twtest::SharedCodec()), "", "PoE1"};
     return model;
 }
 
@@ -143,7 +138,7 @@ TEST(RestoreRunTest, WritesTheServedIndexBackAndReopens) {
         const auto sizeBefore = fs::file_size(r.archive);
         ASSERT_EQ(r.Restore(), std::nullopt);
 
-        const auto served = Fixture().IndexFile(*Codec());
+        const auto served = Fixture().IndexFile(*twtest::SharedCodec());
         EXPECT_EQ(Unpadded(r.IndexOnDisk(), served.size()), served);
         ASSERT_NE(r.h.engine->Session(), nullptr) << "the deferred reopen installed a session";
         EXPECT_EQ(r.Read("art/x.dds"), "original x");
@@ -243,7 +238,7 @@ TEST(RestoreRunTest, PackageWithoutIndexFailsUnchanged) {
 }
 
 TEST(RestoreRunTest, AFailedPackageWriteLeavesTheOldOrTheNewIndex) {
-    const auto served = Fixture().IndexFile(*Codec());
+    const auto served = Fixture().IndexFile(*twtest::SharedCodec());
     for (std::size_t failAt = 0;; ++failAt) {
         SCOPED_TRACE("write " + std::to_string(failAt));
         RestoreHarness r(Form::Package);
@@ -272,7 +267,7 @@ TEST(RestoreRunTest, RepeatedPatchAndRestoreCyclesReuseTheIndexRecords) {
     RestoreHarness r(Form::Package);
     ASSERT_EQ(r.Restore(), std::nullopt);
     const auto afterFirst = fs::file_size(r.archive);
-    const auto served = Fixture().IndexFile(*Codec());
+    const auto served = Fixture().IndexFile(*twtest::SharedCodec());
     for (int cycle = 2; cycle <= 4; ++cycle) {
         SCOPED_TRACE(cycle);
         r.Patch();

@@ -6,6 +6,11 @@
 
 namespace twtest {
 
+const std::shared_ptr<VuVereZaz::OodleCodec>& SharedCodec() {
+    static const auto codec = VuVereZaz::OodleCodec::CreateStatic();
+    return codec;
+}
+
 const char* FormName(ArchiveForm form) { return form == ArchiveForm::Loose ? "Loose" : "Package"; }
 
 std::filesystem::path WritePackage(const BundleIndexBuilder& builder, const std::filesystem::path& folder,
@@ -22,8 +27,8 @@ std::filesystem::path WritePackage(const BundleIndexBuilder& builder, const std:
 
 std::filesystem::path WriteArchive(ArchiveForm form, const BundleIndexBuilder& builder,
                                    const std::filesystem::path& folder) {
-    static const auto codec = VuVereZaz::OodleCodec::CreateStatic();
     std::filesystem::create_directories(folder);
+    const auto& codec = SharedCodec();
     return form == ArchiveForm::Package ? WritePackage(builder, folder, *codec) : builder.WriteLoose(folder, *codec);
 }
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "core/bundles/OodleCodec.h"
@@ -21,6 +22,9 @@ namespace twtest {
 enum class ArchiveForm { Loose, Package };
 inline constexpr ArchiveForm kArchiveForms[] = {ArchiveForm::Package, ArchiveForm::Loose};
 const char* FormName(ArchiveForm form);
+
+// One static codec for the whole test process.
+const std::shared_ptr<VuVereZaz::OodleCodec>& SharedCodec();
 
 // folder/fileName: a package with the index, every bundle and one file
 // outside Bundles2 ("Art/readme.txt"). Returns its path.
