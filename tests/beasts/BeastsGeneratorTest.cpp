@@ -19,6 +19,7 @@ namespace {
 
 using namespace twtest::beasts;
 using namespace beasttest;
+using twtest::SharedCodec;
 using Generator = BeastsLocalGenerator;
 using Store = BeastSettingsStore;
 using VuVereZaz::BundleIndex;
@@ -26,7 +27,7 @@ using VuVereZaz::OodleCodec;
 using Bytes = std::vector<std::uint8_t>;
 
 std::unique_ptr<BundleIndex> Open(const twtest::BundleIndexBuilder& builder) {
-    return BundleIndex::Load(builder.IndexFile(*twtest::SharedCodec()), twtest::SharedCodec(), builder.MemoryResolver(*twtest::SharedCodec()));
+    return BundleIndex::Load(builder.IndexFile(*SharedCodec()), SharedCodec(), builder.MemoryResolver(*SharedCodec()));
 }
 
 // The archive after an apply wrote the map: every file of the index with the
@@ -231,13 +232,13 @@ TEST(BeastsGenerator, OwnedMarkerPaths) {
 
 TEST(BeastsGenerator, ADamagedBundleEndsTheCallWithTheIndexFailure) {
     const twtest::BundleIndexBuilder builder = Builder();
-    const VuVereZaz::BundleResolver good = builder.MemoryResolver(*twtest::SharedCodec());
+    const VuVereZaz::BundleResolver good = builder.MemoryResolver(*SharedCodec());
     VuVereZaz::BundleResolver damaged = [good](const std::string& path, std::stop_token token) {
         std::vector<std::uint8_t> bytes = good(path, token);
         if (path.starts_with("Folders/beasts")) bytes.resize(bytes.size() / 2);
         return bytes;
     };
-    const auto index = BundleIndex::Load(builder.IndexFile(*twtest::SharedCodec()), twtest::SharedCodec(), damaged);
+    const auto index = BundleIndex::Load(builder.IndexFile(*SharedCodec()), SharedCodec(), damaged);
     ReplacementMap map;
     EXPECT_THROW(Generator::GenerateAsync(*index, Store::Default(), map), VuVereZaz::TwError);
 }

@@ -42,6 +42,7 @@
 namespace {
 
 using twtest::PumpUntil;
+using twtest::SharedCodec;
 
 namespace fs = std::filesystem;
 using tw::ColorMods;
@@ -124,7 +125,7 @@ TEST_F(ColorModsEndToEnd, SearchAddColourRestoreAndTheStandardProfile) {
     tw::test::Shell();
     const fs::path folder = dir.Path() / "game";
     fs::create_directories(folder);
-    const fs::path package = twtest::WritePackage(Package(), folder, *twtest::SharedCodec());
+    const fs::path package = twtest::WritePackage(Package(), folder, *SharedCodec());
     std::vector<std::string> all = {kMain, kSkill};
     all.insert(all.end(), kOthers.begin(), kOthers.end());
     const auto before = ReadBack(package, all);

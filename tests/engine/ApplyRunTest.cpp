@@ -20,6 +20,7 @@ using tw::MainWindowEngine;
 using tw::SkillChoice;
 using twtest::Bytes;
 using twtest::FakeRoute;
+using twtest::SharedCodec;
 namespace fs = std::filesystem;
 
 namespace {
@@ -50,7 +51,7 @@ twtest::FakeGameModel Model() {
         {"ZoomCameraX1", {ByPath("metadata/new/zoom1.ot", "zoom 1")}},
         {"FireSkill", {ByPath("metadata/fire/disabled.ot", "no fire")}},
     };
-    model.RestoreIndex = twtest::FakeRestoreIndex{Fixture().IndexFile(*twtest::SharedCodec()), "", "PoE1"};
+    model.RestoreIndex = twtest::FakeRestoreIndex{Fixture().IndexFile(*SharedCodec()), "", "PoE1"};
     return model;
 }
 
@@ -157,7 +158,7 @@ TEST(ApplyRunTest, FailuresBeforeTheWriteLeaveTheArchiveUntouched) {
         builder.AddPath("metadata/cut.ot", Bytes("the whole text"));
         auto stream = builder.EntryStream();
         stream.resize(stream.size() - 4);
-        m.RawPayloads["Cut"] = twtest::OptionPayloadBuilder::Container(stream, *twtest::SharedCodec());
+        m.RawPayloads["Cut"] = twtest::OptionPayloadBuilder::Container(stream, *SharedCodec());
     };
     const std::string notReady =
         "This option is not ready yet. Please update the tool and try again, or uncheck this option for now.";

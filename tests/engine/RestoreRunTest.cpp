@@ -20,6 +20,7 @@
 
 using twtest::Bytes;
 using twtest::FakeRoute;
+using twtest::SharedCodec;
 using VuVereZaz::ErrorKind;
 using VuVereZaz::TwError;
 namespace fs = std::filesystem;
@@ -41,7 +42,7 @@ using twtest::PathHash;
 twtest::FakeGameModel Model(bool withRestoreIndex = true) {
     twtest::FakeGameModel model;
     model.Version = "3.25.1";
-    if (withRestoreIndex) model.RestoreIndex = twtest::FakeRestoreIndex{Fixture().IndexFile(*twtest::SharedCodec()), "", "PoE1"};
+    if (withRestoreIndex) model.RestoreIndex = twtest::FakeRestoreIndex{Fixture().IndexFile(*SharedCodec()), "", "PoE1"};
     return model;
 }
 
@@ -138,7 +139,7 @@ TEST(RestoreRunTest, WritesTheServedIndexBackAndReopens) {
         const auto sizeBefore = fs::file_size(r.archive);
         ASSERT_EQ(r.Restore(), std::nullopt);
 
-        const auto served = Fixture().IndexFile(*twtest::SharedCodec());
+        const auto served = Fixture().IndexFile(*SharedCodec());
         EXPECT_EQ(Unpadded(r.IndexOnDisk(), served.size()), served);
         ASSERT_NE(r.h.engine->Session(), nullptr) << "the deferred reopen installed a session";
         EXPECT_EQ(r.Read("art/x.dds"), "original x");
@@ -238,7 +239,7 @@ TEST(RestoreRunTest, PackageWithoutIndexFailsUnchanged) {
 }
 
 TEST(RestoreRunTest, AFailedPackageWriteLeavesTheOldOrTheNewIndex) {
-    const auto served = Fixture().IndexFile(*twtest::SharedCodec());
+    const auto served = Fixture().IndexFile(*SharedCodec());
     for (std::size_t failAt = 0;; ++failAt) {
         SCOPED_TRACE("write " + std::to_string(failAt));
         RestoreHarness r(Form::Package);
@@ -267,7 +268,7 @@ TEST(RestoreRunTest, RepeatedPatchAndRestoreCyclesReuseTheIndexRecords) {
     RestoreHarness r(Form::Package);
     ASSERT_EQ(r.Restore(), std::nullopt);
     const auto afterFirst = fs::file_size(r.archive);
-    const auto served = Fixture().IndexFile(*twtest::SharedCodec());
+    const auto served = Fixture().IndexFile(*SharedCodec());
     for (int cycle = 2; cycle <= 4; ++cycle) {
         SCOPED_TRACE(cycle);
         r.Patch();
