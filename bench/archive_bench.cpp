@@ -155,21 +155,27 @@ BENCHMARK(BM_IndexLoad)->Arg(kLoose)->Arg(kPackage)->Iterations(5)->Unit(benchma
 
 // ---- single reads -----------------------------------------------------------------
 
+// The timed part of the single reads: the first count files one at a time,
+// from a cold bundle cache every iteration.
+void ReadSingles(benchmark::State& state, BundleIndex& index, const std::vector<const BundleFile*>& files,
+                 std::size_t count) {
+    PeakMemory memory;
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        index.ClearBundleCache();
+        for (std::size_t i = 0; i < count; ++i) bytes += std::int64_t(index.ReadFileBytesAsync(*files[i]).size());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(count));
+    state.SetBytesProcessed(bytes);
+    memory.Report(state);
+}
+
 // Single reads of consecutive files, bundle after bundle: most hit the cached container.
 void BM_ReadSingleInBundleOrder(benchmark::State& state) {
     Opened& o = Shared(state.range(0));
     state.SetLabel(FormName(state.range(0)));
     const auto all = InBundleOrder(*o.index);
-    const std::size_t count = std::min<std::size_t>(all.size(), 50'000);
-    PeakMemory memory;
-    std::int64_t bytes = 0;
-    for (auto _ : state) {
-        o.index->ClearBundleCache();
-        for (std::size_t i = 0; i < count; ++i) bytes += std::int64_t(o.index->ReadFileBytesAsync(*all[i]).size());
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(count));
-    state.SetBytesProcessed(bytes);
-    memory.Report(state);
+    ReadSingles(state, *o.index, all, std::min<std::size_t>(all.size(), 50'000));
 }
 BENCHMARK(BM_ReadSingleInBundleOrder)->Arg(kLoose)->Arg(kPackage)->Unit(benchmark::kMillisecond);
 
@@ -180,16 +186,7 @@ void BM_ReadSingleRandom(benchmark::State& state) {
     auto all = InBundleOrder(*o.index);
     std::mt19937_64 random(42);
     std::shuffle(all.begin(), all.end(), random);
-    const std::size_t count = std::min<std::size_t>(all.size(), 5'000);
-    PeakMemory memory;
-    std::int64_t bytes = 0;
-    for (auto _ : state) {
-        o.index->ClearBundleCache();
-        for (std::size_t i = 0; i < count; ++i) bytes += std::int64_t(o.index->ReadFileBytesAsync(*all[i]).size());
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(count));
-    state.SetBytesProcessed(bytes);
-    memory.Report(state);
+    ReadSingles(state, *o.index, all, std::min<std::size_t>(all.size(), 5'000));
 }
 BENCHMARK(BM_ReadSingleRandom)->Arg(kLoose)->Arg(kPackage)->Unit(benchmark::kMillisecond);
 
