@@ -36,22 +36,7 @@ constexpr int kApplyErrorMilliseconds = 800;
 constexpr int kRestoreSpinnerLeadMilliseconds = 50;
 constexpr int kRestoredMilliseconds = 900;
 
-QFuture<bool> Ready(bool value) {
-    QPromise<bool> promise;
-    promise.start();
-    promise.addResult(value);
-    promise.finish();
-    return promise.future();
-}
-
 bool IsUnknownFileName(const QString& name) { return EqualsOrdinalIgnoreCase(name.trimmed(), QStringLiteral("unknown")); }
-
-QFuture<void> Done() {
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
 
 // One action's end, shared by its continuations.
 struct ActionEnd {
@@ -328,7 +313,7 @@ void ColorMods::ShowAlreadyAddedNotice(const ColorModEntry& entry) {
 // ---- delete
 
 QFuture<void> ColorMods::DeleteModLine_Click(const ColorModEntry& entry) {
-    if (IsBlank(entry.Line)) return Done();
+    if (IsBlank(entry.Line)) return QtFuture::makeReadyFuture();
     const ColorModsContentDialogSpec spec =
         LineQuestion(_t.DialogConfirmDeleteTitle, _t.DialogConfirmDeleteContentPrefix, entry.Line,
                      QStringLiteral("..."), _t.DialogConfirmDeletePrimary, _t.DialogConfirmDeleteCancel);
@@ -354,7 +339,7 @@ QFuture<void> ColorMods::DeleteModLine_Click(const ColorModEntry& entry) {
 
 QFuture<void> ColorMods::ApplyColor_Click() {
     // One colour operation at a time: the stores and the session's queue expect one caller.
-    if (_isApplyingColor || !ModsListBox || ModsListBox->selectedItems().isEmpty()) return Done();
+    if (_isApplyingColor || !ModsListBox || ModsListBox->selectedItems().isEmpty()) return QtFuture::makeReadyFuture();
     std::vector<ColorModEntry> chosen;
     for (QListWidgetItem* selected : ModsListBox->selectedItems()) {
         const int row = ModsListBox->row(selected);
@@ -365,7 +350,7 @@ QFuture<void> ColorMods::ApplyColor_Click() {
         if (e.IsDisabled || IsBlank(e.Line) || IsBlank(e.FileName) || IsUnknownFileName(e.FileName)) continue;
         chosen.push_back(e);
     }
-    if (chosen.empty()) return Done();
+    if (chosen.empty()) return QtFuture::makeReadyFuture();
 
     if (_recentColorsController->TryAdd(red, green, blue)) UpdateRecentColorsUI();
     StopInlineSpinner();
@@ -450,7 +435,7 @@ QFuture<void> ColorMods::ApplyFullProfile_Click(QObject* sender) {
                     if (self) self->_profilesUi->OpenProfileLocation(name);
                 },
                 [self](const QString& name) -> QFuture<bool> {
-                    if (!self) return Ready(false);
+                    if (!self) return QtFuture::makeReadyFuture(false);
                     return self->_profilesUi->TryDeleteProfileWithConfirmationAsync(self, self->_t, name);
                 });
             Await(picked, this, [this, finish](std::optional<std::optional<QString>> choice) {
@@ -496,7 +481,7 @@ QFuture<void> ColorMods::ApplyFullProfile_Click(QObject* sender) {
 // ---- restore
 
 QFuture<void> ColorMods::RestoreModLine_Click(const ColorModEntry& entry) {
-    if (IsBlank(entry.Line)) return Done();
+    if (IsBlank(entry.Line)) return QtFuture::makeReadyFuture();
     const ColorModsContentDialogSpec spec =
         LineQuestion(_t.DialogConfirmRestoreTitle, _t.DialogConfirmRestoreContentPrefix, entry.Line,
                      QStringLiteral("...\n\n"), _t.DialogConfirmRestorePrimary, _t.DialogCancel);
@@ -516,7 +501,7 @@ QFuture<void> ColorMods::RestoreModLine_Click(const ColorModEntry& entry) {
         }
         const QString saved = target && !target->text().isEmpty() ? target->text() : entry.Line;
         auto keepSpinning = std::make_shared<bool>(true);
-        QFuture<void> spinner = Done();
+        QFuture<void> spinner = QtFuture::makeReadyFuture();
         if (target) {
             spinner = ColorModsApplyUiHelpers::StartRestoreSpinnerAsync(saved, target, [keepSpinning] { return *keepSpinning; });
         }
@@ -558,7 +543,7 @@ QFuture<void> ColorMods::RestoreModLine_Click(const ColorModEntry& entry) {
 
 QFuture<bool> ColorMods::SaveCurrentListAsBackup() {
     const std::vector<ColorModEntry> list = _colorModsStore.Load();
-    if (list.empty()) return Ready(true);
+    if (list.empty()) return QtFuture::makeReadyFuture(true);
     const QString name = QStringLiteral("backup_") + now_().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
@@ -645,7 +630,7 @@ QFuture<void> ColorMods::DeleteProfileButton_Click(QObject* sender) {
     QPointer<QPushButton> button = qobject_cast<QPushButton*>(sender);
     if (button) button->setEnabled(false);
     auto end = NewEnd();
-    AwaitVoid(_profilesUi->DeleteProfileAsync(this, _t, [] { return Done(); }), this, [button, end] {
+    AwaitVoid(_profilesUi->DeleteProfileAsync(this, _t, [] { return QtFuture::makeReadyFuture(); }), this, [button, end] {
         if (button) button->setEnabled(true);
         end->Finish();
     });
