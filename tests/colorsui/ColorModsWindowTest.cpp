@@ -25,6 +25,7 @@
 #include "tests/support/app/ShellTestApp.h"
 #include "tests/support/colors/FakeColorModsHost.h"
 #include "tests/support/colors/StatDescriptionBuilder.h"
+#include "tests/support/colorsui/ColorModsFolderTest.h"
 
 namespace tw {
 namespace {
@@ -43,20 +44,8 @@ void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-class ColorModsWindow : public ::testing::Test {
+class ColorModsWindow : public twtest::ColorModsFolderTest {
 protected:
-    void SetUp() override {
-        // A data folder of this process's own: test processes run side by side.
-        static QTemporaryDir* folder = [] {
-            auto* dir = new QTemporaryDir;
-            qputenv("XDG_CONFIG_HOME", dir->path().toUtf8());
-            return dir;
-        }();
-        ASSERT_EQ(App::DataPath(), std::filesystem::path(folder->path().toStdString()) / "Tarnwick1");
-        test::Shell();
-        std::error_code ignored;
-        fs::remove_all(ColorMods::ColorModsDirectoryPath(), ignored);
-    }
     ColorModsSettingsStore Settings() const {
         return ColorModsSettingsStore([] { return App::DataPath(); });
     }
