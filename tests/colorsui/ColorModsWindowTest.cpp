@@ -22,6 +22,7 @@
 #include "colors/ColorModsStores.h"
 #include "colors/ui/ColorModsSpectrum.h"
 #include "colors/ui/ColorModsWindow.h"
+#include "tests/support/Files.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "tests/support/colors/FakeColorModsHost.h"
 #include "tests/support/colors/StatDescriptionBuilder.h"
@@ -30,6 +31,8 @@
 namespace tw {
 namespace {
 
+using twtest::WriteText;
+
 namespace fs = std::filesystem;
 
 std::string ReadAll(const fs::path& path) {
@@ -37,11 +40,6 @@ std::string ReadAll(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 class ColorModsWindow : public twtest::ColorModsFolderTest {

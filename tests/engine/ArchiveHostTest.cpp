@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using twtest::ReadText;
+
 twtest::BundleIndexBuilder ThreeFiles() {
     twtest::BundleIndexBuilder b;
     b.Add("Folders/a", "art/x.dds", twtest::Bytes("x content"));
@@ -33,11 +35,6 @@ twtest::BundleIndexBuilder ThreeFiles() {
 }
 
 using Form = twtest::ArchiveForm;
-
-std::string ReadText(const fs::path& path) {
-    const auto bytes = twtest::ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 const std::initializer_list<std::string_view> kActionButtons = {
     control::ButtonApply, control::CheckRestoreBeforeApply, control::ButtonRestore, control::ButtonGameFix,

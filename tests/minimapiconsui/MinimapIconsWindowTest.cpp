@@ -4,6 +4,7 @@
 #include "minimapicons/ui/IconAtlasPickerWindow.h"
 #include "minimapicons/ui/IconPreview.h"
 #include "minimapicons/ui/MinimapIconsConfigWindow.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/app/ConfigHomeTest.h"
 #include "tests/support/app/ShellTestApp.h"
@@ -25,6 +26,8 @@
 namespace tw {
 namespace {
 
+using twtest::WriteText;
+
 using testing::Bytes;
 
 // Six rows: 896 × 384 pixels, icons 1 to 83.
@@ -43,11 +46,6 @@ QPointF Shown(int row, int column, int dx = 10, int dy = 10) {
 std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 class MinimapUiTest : public test::ConfigHomeTest {};
