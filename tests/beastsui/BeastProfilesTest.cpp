@@ -1,6 +1,7 @@
 #include "beasts/BeastSettingsStore.h"
 #include "beasts/ui/BeastsConfigWindow.h"
 #include "core/base/AtomicFile.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/app/ConfigHomeTest.h"
 #include "tests/support/app/ShellTestApp.h"
@@ -16,11 +17,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace tw {
 namespace {
+
+using twtest::ReadTextIfAny;
 
 // Answers each content dialog through a script that may edit its content.
 class ScriptedDialogs final : public IBeastsDialogs {
@@ -55,13 +57,6 @@ public:
         done(std::nullopt);
     }
 };
-
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::function<bool(QWidget*)> TypeName(const QString& name) {
     return [name](QWidget* content) {
@@ -132,19 +127,19 @@ TEST_F(BeastProfiles, SaveAsWritesANewProfileAndAsksBeforeOverwriting) {
         content->findChildren<QPushButton*>(QStringLiteral("ProfileButton")).front()->click();
         return true;
     };
-    const std::string before = ReadAll(file);
+    const std::string before = ReadTextIfAny(file);
     window->Editor().SetEnabled(window->Editor().RankedBeastIds().front(), false);
     dialogs_->ConfirmAnswer = false;
     window->SaveProfileAsync();
     EXPECT_EQ(offered, BeastSettingsStore::GetProfileNames());
     ASSERT_EQ(dialogs_->Questions.size(), 1u);
     EXPECT_EQ(dialogs_->Questions[0], QStringLiteral("Profile 'Maps {1}' already exists. Overwrite ?"));
-    EXPECT_EQ(ReadAll(file), before);
+    EXPECT_EQ(ReadTextIfAny(file), before);
     EXPECT_EQ(dialogs_->Notices.size(), 1u);
 
     dialogs_->ConfirmAnswer = true;
     window->SaveProfileAsync();
-    EXPECT_NE(ReadAll(file), before);
+    EXPECT_NE(ReadTextIfAny(file), before);
     EXPECT_EQ(BeastSettingsStore::LoadProfile(QStringLiteral("Maps {1}")), window->Editor().BuildSettings());
     EXPECT_EQ(dialogs_->Notices.back().first, QStringLiteral("Beasts profile saved."));
 }

@@ -2,6 +2,7 @@
 #include "beasts/ui/BeastsConfigWindow.h"
 #include "minimapicons/IconAtlas.h"
 #include "minimapicons/ui/IconPreview.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/app/ConfigHomeTest.h"
 #include "tests/support/app/ShellTestApp.h"
@@ -169,8 +170,7 @@ TEST_F(BeastsWindowUi, ClosingGivesNothingButWritesBounds) {
     auto window = Make(BeastSettingsStore::Default());
     window->close();
     EXPECT_FALSE(window->Result());
-    std::ifstream in(BeastsConfigWindow::WindowBoundsPath(), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = twtest::ReadTextIfAny(BeastsConfigWindow::WindowBoundsPath());
     EXPECT_TRUE(text.ends_with("|680|560")) << text;
 }
 
@@ -203,8 +203,7 @@ TEST_F(BeastsWindowUi, BoundsFile) {
         BeastsConfigWindow window(BeastSettingsStore::Default(), 0, {}, {}, nullptr, dialogs_);
         window.reject();
     }
-    std::ifstream in(BeastsConfigWindow::WindowBoundsPath(), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = twtest::ReadTextIfAny(BeastsConfigWindow::WindowBoundsPath());
     EXPECT_EQ(text, "120|80|680|560");
 }
 

@@ -13,9 +13,7 @@
 #include <QVBoxLayout>
 #include <QTest>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "app/ui/ToolWindowFrame.h"
 #include "app/ui/TtwIcon.h"
@@ -31,16 +29,10 @@
 namespace tw {
 namespace {
 
+using twtest::ReadTextIfAny;
 using twtest::WriteText;
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class ColorModsWindow : public twtest::ColorModsFolderTest {
 protected:
@@ -86,7 +78,7 @@ TEST_F(ColorModsWindow, SizeIsWrittenOnCloseAndNeverShownWritesNothing) {
     window.show();
     window.resize(1300, 760);
     window.close();
-    EXPECT_EQ(ReadAll(ColorMods::WindowSizeFilePath()), "1300;760;0");
+    EXPECT_EQ(ReadTextIfAny(ColorMods::WindowSizeFilePath()), "1300;760;0");
     ColorMods again;
     EXPECT_EQ(again.size(), QSize(1300, 760));
 }

@@ -21,11 +21,11 @@
 #include <QTimer>
 
 #include <filesystem>
-#include <fstream>
 
 namespace tw {
 namespace {
 
+using twtest::ReadTextIfAny;
 using twtest::WriteText;
 
 using testing::Bytes;
@@ -41,11 +41,6 @@ QColor CellColour(int number) {
 // A point in shown coordinates inside a grid cell.
 QPointF Shown(int row, int column, int dx = 10, int dy = 10) {
     return QPointF((column * 64 + dx) * IconAtlas::AtlasDisplayScale, (row * 64 + dy) * IconAtlas::AtlasDisplayScale);
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 class MinimapUiTest : public test::ConfigHomeTest {};
@@ -293,7 +288,7 @@ TEST_F(MinimapIconsWindowUi, DiscardAndTitleBarGiveNothingAndWriteBounds) {
         }
         EXPECT_FALSE(window.Result());
         EXPECT_FALSE(window.isVisible());
-        const std::string text = ReadText(MinimapIconsConfigWindow::WindowBoundsPath());
+        const std::string text = ReadTextIfAny(MinimapIconsConfigWindow::WindowBoundsPath());
         EXPECT_TRUE(text.ends_with("|1080|700")) << text;
     }
 }
@@ -342,14 +337,14 @@ TEST_F(MinimapIconsWindowUi, TheSeamStoresOnlyASavedResult) {
     answer("SaveButton");
     EXPECT_TRUE(EditMinimapIconSettings(nullptr, {}, {}, 0));
     ASSERT_TRUE(std::filesystem::exists(settingsPath));
-    const std::string saved = ReadText(settingsPath);
+    const std::string saved = ReadTextIfAny(settingsPath);
     EXPECT_EQ(MinimapIconSettingsStore::Load(), MinimapIconSettingsStore::Normalize(MinimapIconSettings::Default()
         .WithDefaultCustomMarkersSeeded(true).WithCustomMarkerGroupExpanded(MinimapIconGroupExpanded{}),
         MinimapIconGame::Poe1));
 
     answer("DiscardButton");
     EXPECT_FALSE(EditMinimapIconSettings(nullptr, {}, {}, 0));
-    EXPECT_EQ(ReadText(settingsPath), saved);
+    EXPECT_EQ(ReadTextIfAny(settingsPath), saved);
 }
 
 }  // namespace
