@@ -5,13 +5,21 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
+#include "core/base/AsciiSpace.h"
 #include "core/base/TwError.h"
 
 namespace VuVereZaz {
 
 [[noreturn]] inline void ThrowOverflow() {
     Throw(ErrorKind::Overflow, "Arithmetic operation resulted in an overflow.");
+}
+
+// value must hold more than ASCII spaces; name is the argument's name in the failure.
+inline void CheckNotBlank(std::string_view value, const char* name) {
+    if (IsAsciiBlank(value))
+        Throw(ErrorKind::Argument, "The value cannot be an empty string or composed entirely of whitespace.", name);
 }
 
 // value must be non-negative; name is the argument's name in the failure.

@@ -118,9 +118,7 @@ std::vector<GgpkFile*> GgpkArchive::FilesByPath() const {
 }
 
 GgpkFile* GgpkArchive::TryGetFile(std::string_view path) const {
-    if (path.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos)
-        Throw(ErrorKind::Argument,
-              "The value cannot be an empty string or composed entirely of whitespace.", "path");
+    CheckNotBlank(path, "path");
     const std::string key = FoldCase(NormalizeGgpkPath(path));
     std::shared_lock lock(treeMutex_);
     const auto it = filesByPath_.find(key);
