@@ -14,6 +14,7 @@
 #include "common/gamescript/ScriptTemplate.h"
 #include "common/gametext/GameTextEncoding.h"
 #include "common/gametext/Utf16Bom.h"
+#include "common/strings/OrdinalIgnoreCase.h"
 #include "core/base/AsciiCase.h"
 #include "core/base/TwError.h"
 #include "core/index/BundleIndex.h"
@@ -50,13 +51,6 @@ bool CleanScript(VuVereZaz::BundleIndex& index, const QString& path, Replacement
 
 constexpr BeastTier kTiersInOrder[] = {BeastTier::Red,     BeastTier::Magenta, BeastTier::Lime,  BeastTier::Black,
                                        BeastTier::Crimson, BeastTier::Cyan,    BeastTier::White, BeastTier::Yellow};
-
-bool StartsWithIgnoringCase(QStringView text, QStringView prefix) {
-    return text.size() >= prefix.size() && EqualsOrdinalIgnoreCase(text.left(prefix.size()), prefix);
-}
-bool EndsWithIgnoringCase(QStringView text, QStringView suffix) {
-    return text.size() >= suffix.size() && EqualsOrdinalIgnoreCase(text.right(suffix.size()), suffix);
-}
 
 }  // namespace
 
@@ -123,10 +117,10 @@ bool BeastsLocalGenerator::IsTwOwnedBeastMarkerPath(std::string_view path) {
     while (begin < end && text[begin] == u'/') ++begin;
     while (end > begin && text[end - 1] == u'/') --end;
     const QStringView normalized = QStringView(text).mid(begin, end - begin);
-    return (StartsWithIgnoringCase(normalized, u"metadata/miscellaneousobjects/twbeasts") &&
-            EndsWithIgnoringCase(normalized, u"minimapmarker.ot")) ||
-           (StartsWithIgnoringCase(normalized, u"metadata/miscellaneousobjects/tw_beast_marker_") &&
-            EndsWithIgnoringCase(normalized, u".ot"));
+    return (StartsWithOrdinalIgnoreCase(normalized, u"metadata/miscellaneousobjects/twbeasts") &&
+            EndsWithOrdinalIgnoreCase(normalized, u"minimapmarker.ot")) ||
+           (StartsWithOrdinalIgnoreCase(normalized, u"metadata/miscellaneousobjects/tw_beast_marker_") &&
+            EndsWithOrdinalIgnoreCase(normalized, u".ot"));
 }
 
 std::int32_t BeastsLocalGenerator::GenerateAsync(VuVereZaz::BundleIndex& index, const BeastSettings& settings,

@@ -20,6 +20,13 @@ int CompareOrdinalIgnoreCase(QStringView a, QStringView b) noexcept;
 bool EqualsOrdinalIgnoreCase(QStringView a, QStringView b) noexcept;
 // Whether part occurs in text under the same comparison; an empty part always does.
 bool ContainsOrdinalIgnoreCase(QStringView text, QStringView part) noexcept;
+// Whether text starts, or ends, with part under the same comparison.
+inline bool StartsWithOrdinalIgnoreCase(QStringView text, QStringView prefix) noexcept {
+    return text.size() >= prefix.size() && EqualsOrdinalIgnoreCase(text.left(prefix.size()), prefix);
+}
+inline bool EndsWithOrdinalIgnoreCase(QStringView text, QStringView suffix) noexcept {
+    return text.size() >= suffix.size() && EqualsOrdinalIgnoreCase(text.right(suffix.size()), suffix);
+}
 // Equal for texts that EqualsOrdinalIgnoreCase calls equal.
 std::size_t HashOrdinalIgnoreCase(QStringView text) noexcept;
 
