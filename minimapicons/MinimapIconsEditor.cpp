@@ -32,12 +32,6 @@ std::vector<QString> SearchTerms(const QString& text) {
 }
 
 // Upper-cased UTF-16 unit by unit, the form the ignore-case comparisons use.
-QString UpperUnits(const QString& text) {
-    QString upper(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) upper[i] = QChar(UpperUnit(text[i].unicode()));
-    return upper;
-}
-
 }  // namespace
 
 QString RarityName(RarityKind rarity) {

@@ -14,6 +14,8 @@ namespace tw {
 // The simple upper-case form of one UTF-16 unit; surrogates stay as they are,
 // and so does a non-ASCII unit whose upper case is ASCII.
 char16_t UpperUnit(char16_t unit) noexcept;
+// The text with every unit in that form: keys for repeated ignore-case searches.
+QString UpperUnits(const QString& text);
 
 // <0, 0 or >0 as a sorts before, with or after b.
 int CompareOrdinalIgnoreCase(QStringView a, QStringView b) noexcept;
