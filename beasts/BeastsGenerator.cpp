@@ -13,6 +13,7 @@
 #include "beasts/BeastsLocalGenerator.h"
 #include "common/gamescript/ScriptTemplate.h"
 #include "common/gametext/GameTextEncoding.h"
+#include "common/gametext/GameTextHelpers.h"
 #include "common/gametext/Utf16Bom.h"
 #include "common/strings/OrdinalIgnoreCase.h"
 #include "core/base/AsciiCase.h"
@@ -30,12 +31,6 @@ std::optional<Bytes> ReadPath(VuVereZaz::BundleIndex& index, const QString& path
     const VuVereZaz::BundleFile* file = index.TryGetFile(path.toStdString());
     if (file == nullptr) return std::nullopt;
     return index.ReadFileBytesAsync(*file, token);
-}
-
-QString TrimEnd(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].isSpace()) --end;
-    return text.left(end);
 }
 
 // Removes earlier output from a script; true when it had any.
