@@ -7,6 +7,7 @@
 #include "beasts/BeastsLocalGenerator.h"
 #include "common/gamescript/ScriptRegex.h"
 #include "common/gamescript/SkipGlobalMarkerTexts.h"
+#include "common/gametext/GameTextHelpers.h"
 #include "core/base/TwError.h"
 
 namespace tw {
@@ -23,12 +24,6 @@ MarkerNames NamesOf(const QString& beastId) {
     return {BeastsLocalGenerator::BuildBeastMarkerVariable(beastId),
             BeastsLocalGenerator::BuildBeastMarkerFollowState(beastId),
             BeastsLocalGenerator::BuildBeastMarkerObjectPath(beastId)};
-}
-
-QString TrimEnd(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].isSpace()) --end;
-    return text.left(end);
 }
 
 QString ControllerBody(const MarkerNames& n) {

@@ -17,12 +17,6 @@ bool Same(const QString& a, const QString& b) { return EqualsOrdinalIgnoreCase(a
 
 BeastTier TierAt(int index) { return static_cast<BeastTier>(index); }
 
-QString UpperUnits(const QString& text) {
-    QString upper(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) upper[i] = QChar(UpperUnit(text[i].unicode()));
-    return upper;
-}
-
 }  // namespace
 
 const std::vector<BeastTier>& BeastsEditor::VisibleTiers() {

@@ -13,7 +13,9 @@
 #include "beasts/BeastsLocalGenerator.h"
 #include "common/gamescript/ScriptTemplate.h"
 #include "common/gametext/GameTextEncoding.h"
+#include "common/gametext/GameTextHelpers.h"
 #include "common/gametext/Utf16Bom.h"
+#include "common/strings/OrdinalIgnoreCase.h"
 #include "core/base/AsciiCase.h"
 #include "core/base/TwError.h"
 #include "core/index/BundleIndex.h"
@@ -31,12 +33,6 @@ std::optional<Bytes> ReadPath(VuVereZaz::BundleIndex& index, const QString& path
     return index.ReadFileBytesAsync(*file, token);
 }
 
-QString TrimEnd(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].isSpace()) --end;
-    return text.left(end);
-}
-
 // Removes earlier output from a script; true when it had any.
 bool CleanScript(VuVereZaz::BundleIndex& index, const QString& path, ReplacementMap& map, const std::stop_token& token) {
     const std::optional<Bytes> bytes = ReadPath(index, path, token);
@@ -50,13 +46,6 @@ bool CleanScript(VuVereZaz::BundleIndex& index, const QString& path, Replacement
 
 constexpr BeastTier kTiersInOrder[] = {BeastTier::Red,     BeastTier::Magenta, BeastTier::Lime,  BeastTier::Black,
                                        BeastTier::Crimson, BeastTier::Cyan,    BeastTier::White, BeastTier::Yellow};
-
-bool StartsWithIgnoringCase(QStringView text, QStringView prefix) {
-    return text.size() >= prefix.size() && EqualsOrdinalIgnoreCase(text.left(prefix.size()), prefix);
-}
-bool EndsWithIgnoringCase(QStringView text, QStringView suffix) {
-    return text.size() >= suffix.size() && EqualsOrdinalIgnoreCase(text.right(suffix.size()), suffix);
-}
 
 }  // namespace
 
@@ -123,10 +112,10 @@ bool BeastsLocalGenerator::IsTwOwnedBeastMarkerPath(std::string_view path) {
     while (begin < end && text[begin] == u'/') ++begin;
     while (end > begin && text[end - 1] == u'/') --end;
     const QStringView normalized = QStringView(text).mid(begin, end - begin);
-    return (StartsWithIgnoringCase(normalized, u"metadata/miscellaneousobjects/twbeasts") &&
-            EndsWithIgnoringCase(normalized, u"minimapmarker.ot")) ||
-           (StartsWithIgnoringCase(normalized, u"metadata/miscellaneousobjects/tw_beast_marker_") &&
-            EndsWithIgnoringCase(normalized, u".ot"));
+    return (StartsWithOrdinalIgnoreCase(normalized, u"metadata/miscellaneousobjects/twbeasts") &&
+            EndsWithOrdinalIgnoreCase(normalized, u"minimapmarker.ot")) ||
+           (StartsWithOrdinalIgnoreCase(normalized, u"metadata/miscellaneousobjects/tw_beast_marker_") &&
+            EndsWithOrdinalIgnoreCase(normalized, u".ot"));
 }
 
 std::int32_t BeastsLocalGenerator::GenerateAsync(VuVereZaz::BundleIndex& index, const BeastSettings& settings,

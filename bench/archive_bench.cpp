@@ -15,8 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -26,37 +24,26 @@
 #include "core/index/BundleIndex.h"
 #include "core/package/GgpkArchive.h"
 #include "tests/support/GameArchiveFixture.h"
+#include "tests/support/ProcessMemory.h"
 
 using namespace VuVereZaz;
 
 namespace {
 
-struct Settings {
-    twtest::SyntheticGameShape shape;
-    std::filesystem::path cache = TW_BENCH_CACHE_DIR;
-    int threads = 0;
-} settings;
+twtest::GameArchiveSettings settings{{}, TW_BENCH_CACHE_DIR};
 
 // ---- memory -------------------------------------------------------------------
-
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    const std::size_t n = std::strlen(field);
-    for (std::string line; std::getline(status, line);)
-        if (line.compare(0, n, field) == 0) return std::stol(line.substr(n));
-    return 0;
-}
 
 // Resets the peak at construction (writing 5 to clear_refs sets VmHWM to the
 // current resident set) and reports the peak seen since.
 class PeakMemory {
 public:
     PeakMemory() {
-        std::ofstream("/proc/self/clear_refs") << "5";
-        startKiB_ = StatusKiB("VmRSS:");
+        twtest::ResetPeakRss();
+        startKiB_ = twtest::StatusKiB("VmRSS");
     }
     void Report(benchmark::State& state) const {
-        const long peak = StatusKiB("VmHWM:");
+        const long peak = twtest::PeakRssKiB();
         state.counters["peakMiB"] = double(peak) / 1024;
         state.counters["peakOverStartMiB"] = double(peak - startKiB_) / 1024;
     }
@@ -168,21 +155,27 @@ BENCHMARK(BM_IndexLoad)->Arg(kLoose)->Arg(kPackage)->Iterations(5)->Unit(benchma
 
 // ---- single reads -----------------------------------------------------------------
 
+// The timed part of the single reads: the first count files one at a time,
+// from a cold bundle cache every iteration.
+void ReadSingles(benchmark::State& state, BundleIndex& index, const std::vector<const BundleFile*>& files,
+                 std::size_t count) {
+    PeakMemory memory;
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        index.ClearBundleCache();
+        for (std::size_t i = 0; i < count; ++i) bytes += std::int64_t(index.ReadFileBytesAsync(*files[i]).size());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(count));
+    state.SetBytesProcessed(bytes);
+    memory.Report(state);
+}
+
 // Single reads of consecutive files, bundle after bundle: most hit the cached container.
 void BM_ReadSingleInBundleOrder(benchmark::State& state) {
     Opened& o = Shared(state.range(0));
     state.SetLabel(FormName(state.range(0)));
     const auto all = InBundleOrder(*o.index);
-    const std::size_t count = std::min<std::size_t>(all.size(), 50'000);
-    PeakMemory memory;
-    std::int64_t bytes = 0;
-    for (auto _ : state) {
-        o.index->ClearBundleCache();
-        for (std::size_t i = 0; i < count; ++i) bytes += std::int64_t(o.index->ReadFileBytesAsync(*all[i]).size());
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(count));
-    state.SetBytesProcessed(bytes);
-    memory.Report(state);
+    ReadSingles(state, *o.index, all, std::min<std::size_t>(all.size(), 50'000));
 }
 BENCHMARK(BM_ReadSingleInBundleOrder)->Arg(kLoose)->Arg(kPackage)->Unit(benchmark::kMillisecond);
 
@@ -193,16 +186,7 @@ void BM_ReadSingleRandom(benchmark::State& state) {
     auto all = InBundleOrder(*o.index);
     std::mt19937_64 random(42);
     std::shuffle(all.begin(), all.end(), random);
-    const std::size_t count = std::min<std::size_t>(all.size(), 5'000);
-    PeakMemory memory;
-    std::int64_t bytes = 0;
-    for (auto _ : state) {
-        o.index->ClearBundleCache();
-        for (std::size_t i = 0; i < count; ++i) bytes += std::int64_t(o.index->ReadFileBytesAsync(*all[i]).size());
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(count));
-    state.SetBytesProcessed(bytes);
-    memory.Report(state);
+    ReadSingles(state, *o.index, all, std::min<std::size_t>(all.size(), 5'000));
 }
 BENCHMARK(BM_ReadSingleRandom)->Arg(kLoose)->Arg(kPackage)->Unit(benchmark::kMillisecond);
 
@@ -387,24 +371,10 @@ void BM_ApplySizedWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplySizedWrite)->Arg(kLoose)->Arg(kPackage)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-bool TakeFlag(std::string_view arg, std::string_view name, std::string& value) {
-    if (arg.substr(0, name.size()) != name) return false;
-    value = std::string(arg.substr(name.size()));
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        std::string value;
-        if (TakeFlag(argv[i], "--fixture_files=", value)) settings.shape.fileCount = std::stoi(value);
-        else if (TakeFlag(argv[i], "--fixture_bundles=", value)) settings.shape.bundleCount = std::stoi(value);
-        else if (TakeFlag(argv[i], "--fixture_cache=", value)) settings.cache = value;
-        else if (TakeFlag(argv[i], "--fixture_threads=", value)) settings.threads = std::stoi(value);
-        else rest.push_back(argv[i]);
-    }
+    std::vector<char*> rest = twtest::TakeFixtureFlags(argc, argv, settings);
     int count = int(rest.size());
     benchmark::Initialize(&count, rest.data());
     if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;

@@ -2,9 +2,6 @@
 // 50,000 folders (game-like paths, three folder levels). The index is written
 // once into a cache folder beside this executable and reused by later runs.
 // Goal: under 0.5 s per build.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -68,13 +65,7 @@ int main() {
         std::printf("writing the fixture once: %s\n", indexPath.c_str());
         std::fflush(stdout);
         // In a child, so that the builder's memory does not count for the build.
-        const pid_t pid = fork();
-        if (pid == 0) {
-            WriteFixture(indexPath);
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        twtest::InChild([&] { WriteFixture(indexPath); });
         if (!std::filesystem::exists(indexPath)) return 1;
     }
 

@@ -1,9 +1,6 @@
 // Loading a synthetic index of 1,000,000 files over 20,000 bundles, game-like:
 // about 20 files per folder, three folder levels. The fixture is written by a
 // child process so that the load's peak memory is its own.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 
@@ -75,14 +72,7 @@ void LoadAndReport(const std::filesystem::path& indexPath) {
 int main() {
     twtest::TempDir dir;
     const auto indexPath = dir / "_.index.bin";
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        WriteFixture(indexPath);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    twtest::InChild([&] { WriteFixture(indexPath); });
     if (!std::filesystem::exists(indexPath)) return 1;
     LoadAndReport(indexPath);
     return 0;

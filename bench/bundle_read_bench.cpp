@@ -1,9 +1,6 @@
 // Extraction-shaped reads: 10,000 files over 200 loose bundles read with the
 // grouped read, with 1 and with 4 workers. Each run is its own process so
 // that its peak memory is its own; the fixture is built in another one.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,19 +17,6 @@ namespace {
 
 constexpr int kBundles = 200;
 constexpr int kFiles = 10000;
-
-template <typename F>
-void InChild(F&& f) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        f();
-        std::fflush(stdout);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
 
 void BuildFixture(const std::filesystem::path& folder) {
     auto codec = OodleCodec::CreateStatic();
@@ -71,9 +55,9 @@ void Extract(const std::filesystem::path& indexPath, int workers) {
 
 int main() {
     twtest::TempDir dir;
-    InChild([&] { BuildFixture(dir.Path()); });
+    twtest::InChild([&] { BuildFixture(dir.Path()); });
     const auto indexPath = dir / "Bundles2/_.index.bin";
     if (!std::filesystem::exists(indexPath)) return 1;
-    for (int workers : {1, 4}) InChild([&] { Extract(indexPath, workers); });
+    for (int workers : {1, 4}) twtest::InChild([&] { Extract(indexPath, workers); });
     return 0;
 }

@@ -10,9 +10,6 @@
 //   profile   142 entries over six files (70, 32, 25, 7, 7, 1) with the flush (goal < 3 s)
 //   search0   a query with no match: a full scan (goal < 1.5 s)
 //   search200 a query that fills 200 results inside the first file (goal < 100 ms)
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -251,19 +248,6 @@ void Search(const std::string& package, const char* name, const QString& query) 
     Report(name, ms, extra, start);
 }
 
-template <typename F>
-void InChild(F run) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        run();
-        std::fflush(stdout);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -272,11 +256,11 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--scale=", 8) == 0) scale = std::atof(argv[i] + 8);
     }
     // Built in a child too, so that no case inherits the build's peak memory.
-    InChild([] { FixturePackage(); });
+    twtest::InChild([] { FixturePackage(); });
     const std::string package = FixturePackage().string();
-    InChild([&] { Apply70(package); });
-    InChild([&] { Profile(package); });
-    InChild([&] { Search(package, "search0", QStringLiteral("no such modifier text")); });
-    InChild([&] { Search(package, "search200", QStringLiteral("increased")); });
+    twtest::InChild([&] { Apply70(package); });
+    twtest::InChild([&] { Profile(package); });
+    twtest::InChild([&] { Search(package, "search0", QStringLiteral("no such modifier text")); });
+    twtest::InChild([&] { Search(package, "search200", QStringLiteral("increased")); });
     return 0;
 }

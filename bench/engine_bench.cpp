@@ -49,11 +49,7 @@ using VuVereZaz::OodleCodec;
 
 namespace {
 
-struct Settings {
-    twtest::SyntheticGameShape shape;
-    std::filesystem::path cache = TW_BENCH_CACHE_DIR;
-    int threads = 0;
-} settings;
+twtest::GameArchiveSettings settings{{}, TW_BENCH_CACHE_DIR};
 
 using Clock = std::chrono::steady_clock;
 
@@ -409,24 +405,10 @@ BENCHMARK(BM_ApplyRun)
     ->Args({kLoose, 0})->Args({kLoose, 1})->Args({kPackage, 0})->Args({kPackage, 1})
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-bool TakeFlag(std::string_view arg, std::string_view name, std::string& value) {
-    if (arg.substr(0, name.size()) != name) return false;
-    value = std::string(arg.substr(name.size()));
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        std::string value;
-        if (TakeFlag(argv[i], "--fixture_files=", value)) settings.shape.fileCount = std::stoi(value);
-        else if (TakeFlag(argv[i], "--fixture_bundles=", value)) settings.shape.bundleCount = std::stoi(value);
-        else if (TakeFlag(argv[i], "--fixture_cache=", value)) settings.cache = value;
-        else if (TakeFlag(argv[i], "--fixture_threads=", value)) settings.threads = std::stoi(value);
-        else rest.push_back(argv[i]);
-    }
+    std::vector<char*> rest = twtest::TakeFixtureFlags(argc, argv, settings);
     int count = int(rest.size());
     benchmark::Initialize(&count, rest.data());
     if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;

@@ -2,9 +2,6 @@
 // fake service's two loopback gateways (direct route), cold (empty cache) and
 // warm (every payload cached), and the API route (Base64 inside JSON) cold.
 // Each case runs in a process of its own, so that its peak memory is its own.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,19 +21,6 @@ namespace {
 
 constexpr int kPayloads = 12;
 constexpr std::size_t kPayloadBytes = 10'000'000;
-
-template <typename F>
-void InChild(F&& f) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        f();
-        std::fflush(stdout);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
 
 twtest::FakeGameModel Model() {
     twtest::FakeGameModel model;
@@ -93,8 +77,8 @@ void Run(const char* name, bool apiRoute, bool warm) {
 }  // namespace
 
 int main() {
-    InChild([] { Run("direct cold", false, false); });
-    InChild([] { Run("direct warm", false, true); });
-    InChild([] { Run("api cold", true, false); });
+    twtest::InChild([] { Run("direct cold", false, false); });
+    twtest::InChild([] { Run("direct warm", false, true); });
+    twtest::InChild([] { Run("api cold", true, false); });
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "app/ui/ResourceBinding.h"
 #include "app/ui/ShellStyles.h"
+#include "tests/support/app/ShellBenchMain.h"
 #include "themes/TwThemeManager.h"
 
 namespace {
@@ -57,12 +58,4 @@ BENCHMARK(BM_ThemeChangeRestylesWindow)->Arg(600)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tw::ShellStyles shell(application);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return twtest::RunShellBenchmarks(argc, argv); }

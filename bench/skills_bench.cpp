@@ -8,6 +8,7 @@
 #include "app/ui/ShellStyles.h"
 #include "skills/ui/SkillsPoE1.h"
 #include "skills/ui/SkillsPoE2.h"
+#include "tests/support/app/ShellBenchMain.h"
 
 namespace {
 
@@ -35,12 +36,4 @@ BENCHMARK(BuildPanel<tw::SkillsPoE1>)->Unit(benchmark::kMillisecond)->Repetition
 BENCHMARK(BuildPanel<tw::SkillsPoE2>)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BuildAndShowPoE1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tw::ShellStyles shell(application);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return twtest::RunShellBenchmarks(argc, argv); }

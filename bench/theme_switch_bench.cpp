@@ -17,6 +17,7 @@
 
 #include "app/ui/ShellStyles.h"
 #include "tests/support/Files.h"
+#include "tests/support/app/ShellBenchMain.h"
 #include "themes/TwThemeFile.h"
 #include "themes/TwThemeManager.h"
 #include "themes/ui/ThemeSelector.h"
@@ -103,12 +104,4 @@ BENCHMARK(BM_ManagerShare)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetit
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tw::ShellStyles shell(application);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return twtest::RunShellBenchmarks(argc, argv); }

@@ -236,21 +236,8 @@ void ColorModsApplyController::ApplyColorToSourceFileAsync(const ColorModEntry& 
     try {
         IColorModsHost* host = parts_.GetMainWindow();
         if (!host || !host->EnsureTwCoreSessionReadyForToolWritesAsync()) return;
-        const std::shared_ptr<ITwCoreDirectoryNode> tree = parts_.GetOrBuildGgpkTree();
-        if (!tree) {
-            log(QStringLiteral("⚠️ GGPK tree not available"));
-            return;
-        }
-        std::shared_ptr<ITwCoreDirectoryNode> folder = parts_.FindDirectoryInTree(tree, statDescriptionsPath);
-        if (!folder) {
-            log(QStringLiteral("⚠️ Could not find StatDescriptionsPath directory; falling back to full tree search."));
-            folder = tree;
-        }
-        VuVereZaz::ITwCoreFileNode* file = parts_.FindFileInTree(folder, entry.FileName);
-        if (!file) {
-            log(QStringLiteral("⚠️ Could not find file: ") + entry.FileName);
-            return;
-        }
+        VuVereZaz::ITwCoreFileNode* file = FindColorModsFile(parts_, statDescriptionsPath, entry.FileName, log);
+        if (!file) return;
         bool empty = true;
         ColorModsWriteBatch batch;
         const bool changed = RewriteColorModsFile(

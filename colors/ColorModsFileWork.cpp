@@ -22,6 +22,24 @@ std::vector<std::pair<QString, std::vector<ColorModEntry>>> GroupColorModsByFile
     return groups;
 }
 
+VuVereZaz::ITwCoreFileNode* FindColorModsFile(const ColorModsControllerParts& parts,
+                                              const QString& statDescriptionsPath, const QString& fileName,
+                                              const ColorModsLog& log) {
+    const std::shared_ptr<VuVereZaz::ITwCoreDirectoryNode> tree = parts.GetOrBuildGgpkTree();
+    if (!tree) {
+        log(QStringLiteral("⚠️ GGPK tree not available"));
+        return nullptr;
+    }
+    std::shared_ptr<VuVereZaz::ITwCoreDirectoryNode> folder = parts.FindDirectoryInTree(tree, statDescriptionsPath);
+    if (!folder) {
+        log(QStringLiteral("⚠️ Could not find StatDescriptionsPath directory; falling back to full tree search."));
+        folder = tree;
+    }
+    VuVereZaz::ITwCoreFileNode* file = parts.FindFileInTree(folder, fileName);
+    if (!file) log(QStringLiteral("⚠️ Could not find file: ") + fileName);
+    return file;
+}
+
 bool RewriteColorModsFile(const ColorModsControllerParts& parts, IColorModsHost& host,
                           VuVereZaz::ITwCoreFileNode& file, const ColorModsLinesEdit& edit,
                           ColorModsWriteBatch& batch) {

@@ -25,6 +25,12 @@ struct ColorModsWriteBatch {
 std::vector<std::pair<QString, std::vector<ColorModEntry>>> GroupColorModsByFile(
     const std::vector<ColorModEntry>& entries);
 
+// The entry's file under the stat descriptions folder of the tree (the whole
+// tree when that folder is missing), or null; each miss goes to log.
+VuVereZaz::ITwCoreFileNode* FindColorModsFile(const ColorModsControllerParts& parts,
+                                              const QString& statDescriptionsPath, const QString& fileName,
+                                              const ColorModsLog& log);
+
 // How one file's lines change; true when they did.
 using ColorModsLinesEdit = std::function<bool(QStringList& lines)>;
 

@@ -16,21 +16,8 @@ bool ColorModsRestoreController::RestoreFormattingAsync(const ColorModEntry& ent
             log(QStringLiteral("❌ GGPK/Index not loaded!"));
             return false;
         }
-        const auto tree = parts_.GetOrBuildGgpkTree();
-        if (!tree) {
-            log(QStringLiteral("⚠️ GGPK tree not available"));
-            return false;
-        }
-        auto folder = parts_.FindDirectoryInTree(tree, statDescriptionsPath);
-        if (!folder) {
-            log(QStringLiteral("⚠️ Could not find StatDescriptionsPath directory; falling back to full tree search."));
-            folder = tree;
-        }
-        VuVereZaz::ITwCoreFileNode* file = parts_.FindFileInTree(folder, entry.FileName);
-        if (!file) {
-            log(QStringLiteral("⚠️ Could not find file: ") + entry.FileName);
-            return false;
-        }
+        VuVereZaz::ITwCoreFileNode* file = FindColorModsFile(parts_, statDescriptionsPath, entry.FileName, log);
+        if (!file) return false;
         ColorModsWriteBatch batch;
         const bool changed = RewriteColorModsFile(
             parts_, *host, *file,

@@ -14,6 +14,7 @@
 #include "engine/MainWindowEngine.h"
 #include "engine/OptionPayloadDecoding.h"
 #include "engine/OptionPayloadDownload.h"
+#include "engine/ScopeExit.h"
 #include "service/ServiceBodies.h"
 #include "service/ServiceClient.h"
 #include "service/ServicePlatforms.h"
@@ -25,14 +26,6 @@ using VuVereZaz::TwError;
 namespace fs = std::filesystem;
 
 namespace {
-
-template <class F>
-struct Finally {
-    F f;
-    ~Finally() { f(); }
-};
-template <class F>
-Finally(F) -> Finally<F>;
 
 std::string Join(const std::vector<std::string>& items) {
     std::string out;

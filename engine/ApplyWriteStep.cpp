@@ -13,6 +13,7 @@
 #include "core/writers/BundleIndexJournal.h"
 #include "engine/MainWindowEngine.h"
 #include "engine/SimulacrumSmallPanelLocalGenerator.h"
+#include "engine/ScopeExit.h"
 
 namespace tw {
 
@@ -25,14 +26,6 @@ using VuVereZaz::TwError;
 namespace {
 
 constexpr std::string_view kCustomBundlePrefix = "VuVereZaz_";
-
-template <class F>
-struct Finally {
-    F f;
-    ~Finally() { f(); }
-};
-template <class F>
-Finally(F) -> Finally<F>;
 
 std::string Elapsed(const Stopwatch& watch) { return FormatLogElapsed(watch.Elapsed()); }
 std::string N0(std::size_t n) { return FormatN0(static_cast<std::int64_t>(n)); }

@@ -8,6 +8,7 @@
 #include "core/base/DataFolder.h"
 #include "engine/GamePathsFile.h"
 #include "engine/MainWindowEngine.h"
+#include "engine/ScopeExit.h"
 
 namespace tw {
 
@@ -41,15 +42,6 @@ bool IsExistingFile(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
-
-// Runs on scope exit.
-template <class F>
-struct Finally {
-    F f;
-    ~Finally() { f(); }
-};
-template <class F>
-Finally(F) -> Finally<F>;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "common/log/TextFormat.h"
 #include "engine/MainWindowEngine.h"
+#include "engine/ScopeExit.h"
 
 namespace tw {
 
@@ -23,14 +24,6 @@ bool IsExistingFile(const std::string& path) {
 std::string KindAndMessage(const TwError& error) {
     return std::string(VuVereZaz::KindName(error.Kind())) + ": " + error.Message();
 }
-
-template <class F>
-struct Finally {
-    F f;
-    ~Finally() { f(); }
-};
-template <class F>
-Finally(F) -> Finally<F>;
 
 }  // namespace
 

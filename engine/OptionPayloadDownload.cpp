@@ -283,16 +283,7 @@ OptionPayloads OptionPayloadDownloader::DownloadOptionPayloadChunkOnceAsync(cons
 }
 
 std::vector<std::string> OptionPayloadDownloader::GetDirectPayloadUrls(const DirectPayloadResponseItemBody& item) {
-    std::vector<std::string> urls;
-    auto add = [&](const std::string& url) {
-        if (GatewaySelector::IsBlank(url)) return;
-        for (const auto& known : urls)
-            if (GatewaySelector::EqualsIgnoreCase(known, url)) return;
-        urls.push_back(url);
-    };
-    for (const auto& url : item.Urls) add(url);
-    add(item.Url);
-    return urls;
+    return GatewaySelector::DistinctLinks(item.Urls, item.Url);
 }
 
 std::vector<std::string> OptionPayloadDownloader::GatewayOrderFor(std::span<const std::string> links,
@@ -309,13 +300,7 @@ std::vector<std::uint8_t> OptionPayloadDownloader::DownloadDirectPayloadBytesAsy
     request.Url = url;
     request.TotalTimeout = deps_.Service.Settings().DirectLinkTimeout;
     auto response = deps_.Service.DirectPayloadHttp().Send(request, token);
-    if (!response.IsSuccessStatusCode()) {
-        TwError failure(ErrorKind::Http, "Response status code does not indicate success: " +
-                                             std::to_string(response.StatusCode) + " (" +
-                                             StatusName(response.StatusCode) + ").");
-        failure.SetHttpStatus(response.StatusCode);
-        throw failure;
-    }
+    response.EnsureSuccessStatusCode();
     return std::move(response.Body);
 }
 

@@ -249,16 +249,7 @@ std::optional<VuVereZaz::PatchServerEndpoint> RestoreIndexSources::PatchServerEn
 }
 
 std::vector<std::string> RestoreIndexSources::GetRestoreIndexDirectUrls(const RestoreIndexDirectBody& direct) {
-    std::vector<std::string> urls;
-    auto add = [&](const std::string& url) {
-        if (GatewaySelector::IsBlank(url)) return;
-        for (const auto& known : urls)
-            if (GatewaySelector::EqualsIgnoreCase(known, url)) return;
-        urls.push_back(url);
-    };
-    for (const auto& url : direct.Urls) add(url);
-    add(direct.Url);
-    return urls;
+    return GatewaySelector::DistinctLinks(direct.Urls, direct.Url);
 }
 
 std::vector<std::uint8_t> RestoreIndexSources::DownloadRestoreIndexBytesAsync(const std::string& url, std::int64_t maxBytes,
@@ -269,12 +260,7 @@ std::vector<std::uint8_t> RestoreIndexSources::DownloadRestoreIndexBytesAsync(co
     // The expected size is all that is read: a longer body cannot be the index.
     request.MaxReplyBytes = std::size_t(std::max<std::int64_t>(maxBytes, 1));
     auto response = deps_.Service.DirectPayloadHttp().Send(request, token);
-    if (!response.IsSuccessStatusCode()) {
-        TwError failure(ErrorKind::Http, "Response status code does not indicate success: " +
-                                             std::to_string(response.StatusCode) + " (" + StatusName(response.StatusCode) + ").");
-        failure.SetHttpStatus(response.StatusCode);
-        throw failure;
-    }
+    response.EnsureSuccessStatusCode();
     return std::move(response.Body);
 }
 

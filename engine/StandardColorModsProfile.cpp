@@ -1,5 +1,6 @@
 #include "engine/StandardColorModsProfile.h"
 
+#include "core/base/AsciiSpace.h"
 #include "core/base/TwError.h"
 #include "service/ServiceBodies.h"
 #include "service/ServiceClient.h"
@@ -8,6 +9,7 @@
 
 namespace tw {
 
+using VuVereZaz::IsAsciiBlank;
 using VuVereZaz::ErrorKind;
 using VuVereZaz::TwError;
 
@@ -32,17 +34,15 @@ bool EndsWithNothing(const TwError& failure) {
     }
 }
 
-bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
-
 StandardColorModsProfileBytes ReadProfileResponseAsync(const HttpResponse& response) {
     if (!response.IsSuccessStatusCode()) return std::nullopt;
     const std::string_view text(reinterpret_cast<const char*>(response.Body.data()), response.Body.size());
     if (text.find_first_not_of(" \t\r\n") != std::string_view::npos &&
         text.substr(text.find_first_not_of(" \t\r\n")).starts_with("null") &&
-        IsBlank(text.substr(text.find_first_not_of(" \t\r\n") + 4)))
+        IsAsciiBlank(text.substr(text.find_first_not_of(" \t\r\n") + 4)))
         return std::nullopt;  // the JSON literal null
     const auto body = DeserializeBody<ProfilePayloadResponseBody>(response.Body);
-    if (IsBlank(body.Data)) return std::nullopt;
+    if (IsAsciiBlank(body.Data)) return std::nullopt;
     std::string compact;
     for (char c : body.Data)
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n') compact += c;

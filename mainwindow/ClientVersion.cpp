@@ -1,17 +1,12 @@
 #include "mainwindow/ClientVersion.h"
 
+#include "core/base/AsciiSpace.h"
 #include "mainwindow/BuildVersion.h"
 
 namespace tw {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
+using VuVereZaz::TrimAscii;
 
 // "2.50.0.0" as "2.50"; a version of one part stays as it is.
 std::string_view MajorMinor(std::string_view numeric) {
@@ -25,10 +20,10 @@ std::string_view MajorMinor(std::string_view numeric) {
 
 std::string ResolveClientVersion(std::string_view productVersion, std::string_view numericVersion) {
     std::string_view text = productVersion;
-    if (Trim(text).empty()) text = MajorMinor(Trim(numericVersion));
-    if (Trim(text).empty()) return "v0.0";
+    if (TrimAscii(text).empty()) text = MajorMinor(TrimAscii(numericVersion));
+    if (TrimAscii(text).empty()) return "v0.0";
     if (const auto plus = text.find('+'); plus != std::string_view::npos) text = text.substr(0, plus);
-    text = Trim(text);
+    text = TrimAscii(text);
     if (!text.empty() && (text.front() == 'v' || text.front() == 'V')) return std::string(text);
     return "v" + std::string(text);
 }

@@ -6,30 +6,20 @@
 #include <string>
 #include <system_error>
 
+#include "core/base/AsciiCase.h"
+#include "core/base/AsciiSpace.h"
 #include "core/base/AtomicFile.h"
 
 namespace tw {
-namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
+using VuVereZaz::AsciiEqualsIgnoreCase;
+using VuVereZaz::TrimAscii;
 
 bool ParseRestoreBeforeApplyPreference(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    if (EqualsIgnoreCase(text, "true")) return true;
-    if (EqualsIgnoreCase(text, "false")) return false;
+    text = TrimAscii(text);
+    if (AsciiEqualsIgnoreCase(text, "true")) return true;
+    if (AsciiEqualsIgnoreCase(text, "false")) return false;
     return text != "0";
 }
 

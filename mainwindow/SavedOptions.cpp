@@ -1,5 +1,6 @@
 #include "mainwindow/SavedOptions.h"
 
+#include "core/base/AsciiSpace.h"
 #include "core/base/DataFolder.h"
 #include "mainwindow/OptionModel.h"
 #include "mainwindow/SkillTable.h"
@@ -15,7 +16,7 @@
 namespace tw {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+using VuVereZaz::IsAsciiSpace;
 
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path) {
     std::error_code error;
@@ -65,8 +66,8 @@ std::filesystem::path SavedOptionsPath() { return VuVereZaz::DataFolderPath() / 
 
 std::optional<int> ParseSavedInteger(std::string_view line) {
     std::size_t begin = 0, end = line.size();
-    while (begin < end && IsBlank(line[begin])) ++begin;
-    while (end > begin && IsBlank(line[end - 1])) --end;
+    while (begin < end && IsAsciiSpace(line[begin])) ++begin;
+    while (end > begin && IsAsciiSpace(line[end - 1])) --end;
     std::string_view text = line.substr(begin, end - begin);
     bool negative = false;
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {

@@ -41,10 +41,6 @@ QString Fill(const QString& templ, std::initializer_list<std::pair<char16_t, QSt
     return out;
 }
 
-bool StartsWithIgnoreCase(QStringView text, QStringView prefix) {
-    return text.size() >= prefix.size() && EqualsOrdinalIgnoreCase(text.left(prefix.size()), prefix);
-}
-
 constexpr std::u16string_view kDeepwaterPrefix = u"metadata/chests/leaguedeepwater/";
 constexpr std::u16string_view kDeepwaterBasePath = u"metadata/chests/leaguedeepwater/deepwaterchestbase.ot";
 
@@ -299,7 +295,7 @@ QString Gen::BuildCustomLifeDeleteStatement(const QString& path) {
 
 QString Gen::BuildInheritedDeepwaterBaseMarkerSuppressionStatements(const QString& path) {
     const QString p = MinimapIconSettingsStore::NormalizePath(path);
-    if (!StartsWithIgnoreCase(p, kDeepwaterPrefix) || IsPoe1DeepwaterBaseMarkerPath(p)) return QString();
+    if (!StartsWithOrdinalIgnoreCase(p, kDeepwaterPrefix) || IsPoe1DeepwaterBaseMarkerPath(p)) return QString();
     return QStringLiteral("\t\t\t\t") + BuildCustomLifeDeleteStatement(Str(kDeepwaterBasePath)) + QLatin1Char('\n');
 }
 
@@ -427,8 +423,8 @@ std::vector<QString> Gen::GetCustomChestCleanupStates(const QString& text, const
         if (std::none_of(states.begin(), states.end(), [&](const QString& s) { return EqualsOrdinalIgnoreCase(s, state); }))
             states.push_back(state);
     };
-    if (StartsWithIgnoreCase(p, kDeepwaterPrefix) && sharesState(u"activated")) add(QStringLiteral("activated"));
-    if (StartsWithIgnoreCase(p, u"metadata/terrain/leagues/deepwater/objects/deepwateranchor") && sharesState(u"located"))
+    if (StartsWithOrdinalIgnoreCase(p, kDeepwaterPrefix) && sharesState(u"activated")) add(QStringLiteral("activated"));
+    if (StartsWithOrdinalIgnoreCase(p, u"metadata/terrain/leagues/deepwater/objects/deepwateranchor") && sharesState(u"located"))
         add(QStringLiteral("located"));
     static const QStringView kOpeningStates[] = {u"activated", u"opened",           u"open",        u"chest_opened",
                                                  u"delve_chest_open", u"door_opened", u"take", u"collected"};

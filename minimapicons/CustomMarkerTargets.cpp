@@ -17,10 +17,6 @@ namespace {
 
 using Gen = MinimapIconsLocalGenerator;
 
-bool StartsWithIgnoreCase(QStringView text, QStringView prefix) {
-    return text.size() >= prefix.size() && EqualsOrdinalIgnoreCase(text.left(prefix.size()), prefix);
-}
-
 bool StartsWithAsciiIgnoreCase(QStringView text, std::string_view prefix) {
     if (text.size() < qsizetype(prefix.size())) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -106,7 +102,7 @@ std::vector<QString> Gen::EnumerateKnownCustomTargetAliases(const QString& norma
 
 std::vector<QString> Gen::EnumeratePoe1DelveCustomAliases(const QString& normalizedPath) {
     std::vector<QString> aliases;
-    if (!StartsWithIgnoreCase(normalizedPath, Poe1DelveChestDataPrefix)) return aliases;
+    if (!StartsWithOrdinalIgnoreCase(normalizedPath, Poe1DelveChestDataPrefix)) return aliases;
     const QString key = LowerInvariant(normalizedPath.mid(normalizedPath.lastIndexOf(QLatin1Char('/')) + 1));
     for (const auto& [family, names] : Poe1DelveAliasTable()) {
         if (family != key) continue;
@@ -139,7 +135,7 @@ bool Gen::IsChestMarkerPath(const QString& path) {
 }
 
 bool Gen::IsPoe1DeepwaterChestMarkerPath(const QString& path) {
-    return StartsWithIgnoreCase(MinimapIconSettingsStore::NormalizePath(path), kDeepwaterPrefix);
+    return StartsWithOrdinalIgnoreCase(MinimapIconSettingsStore::NormalizePath(path), kDeepwaterPrefix);
 }
 
 bool Gen::IsPoe1DeepwaterBaseMarkerPath(const QString& path) {
@@ -148,13 +144,13 @@ bool Gen::IsPoe1DeepwaterBaseMarkerPath(const QString& path) {
 }
 
 bool Gen::IsPoe1DeepwaterRandomRewardDatPath(const QString& path) {
-    return StartsWithIgnoreCase(MinimapIconSettingsStore::NormalizePath(path),
+    return StartsWithOrdinalIgnoreCase(MinimapIconSettingsStore::NormalizePath(path),
                                 u"metadata/chests/leaguedeepwater/deepwater");
 }
 
 bool Gen::IsPoe1VirtualDelveChestCustomMarker(const QString& path) {
     const QString p = MinimapIconSettingsStore::NormalizePath(path);
-    return !EndsInOt(p) && StartsWithIgnoreCase(p, Poe1DelveChestDataPrefix);
+    return !EndsInOt(p) && StartsWithOrdinalIgnoreCase(p, Poe1DelveChestDataPrefix);
 }
 
 bool Gen::ShouldPollDeepwaterActivatedForCustomMarker(const QString& path) {

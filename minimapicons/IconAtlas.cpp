@@ -12,17 +12,15 @@ namespace {
 
 int AtlasRows(const QImage& atlas) { return atlas.isNull() ? 0 : atlas.height() / IconAtlas::VisualSlotSize; }
 
-// Shown coordinate to atlas pixel: the floor of value / scale, the largest
-// integer beyond the range, 0 for a value that is not a number.
-int ToAtlasPixel(double shown) {
-    const double pixel = std::floor(shown / IconAtlas::AtlasDisplayScale);
+}  // namespace
+
+int IconAtlas::ToAtlasPixel(double shown) {
+    const double pixel = std::floor(shown / AtlasDisplayScale);
     if (std::isnan(pixel)) return 0;
     if (pixel >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
     if (pixel <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
     return static_cast<int>(pixel);
 }
-
-}  // namespace
 
 QString VisualIconSlot::ToString() const {
     return QStringLiteral("VisualIconSlot { Number = %1, X = %2, Y = %3, Width = %4, Height = %5 }")

@@ -59,6 +59,9 @@ public:
 
     // 0 (no icon) for a negative row or column or a column above 13.
     static int GetIconNumberForGridCell(int row, int column);
+    // A shown coordinate as an atlas pixel: the floor of shown / scale, the
+    // largest integer beyond the range, 0 for a value that is not a number.
+    static int ToAtlasPixel(double shown);
     // point is in shown coordinates (the atlas at AtlasDisplayScale).
     static bool TryGetIconAtPoint(const QImage& atlas, MinimapIconGame game, QPointF point, int& icon);
     static bool TryGetVisualSlotRect(int icon, const QImage& atlas, MinimapIconGame game, QRect& rect);

@@ -19,10 +19,6 @@ using Gen = MinimapIconsLocalGenerator;
 
 const QString kHide = QStringLiteral("HideMinimapIcon();");
 
-bool StartsWithIgnoreCase(QStringView text, QStringView prefix) {
-    return text.size() >= prefix.size() && EqualsOrdinalIgnoreCase(text.left(prefix.size()), prefix);
-}
-
 // The first occurrence of needle lying wholly inside [from, end), or -1.
 qsizetype IndexWithin(const QString& text, QStringView needle, qsizetype from, qsizetype end,
                       Qt::CaseSensitivity cs = Qt::CaseSensitive) {
@@ -147,7 +143,7 @@ Gen::TextAndClose Gen::InjectLifeStatements(const QString& text, qsizetype clien
 
 bool Gen::ShouldUseInheritedDeepwaterTransitionableCleanup(const QString& text, const QString& path) {
     const QString p = MinimapIconSettingsStore::NormalizePath(path);
-    if (!StartsWithIgnoreCase(p, u"metadata/chests/leaguedeepwater/")) return false;
+    if (!StartsWithOrdinalIgnoreCase(p, u"metadata/chests/leaguedeepwater/")) return false;
     if (text.contains(QStringLiteral("DeepwaterInteractableObjectBase"), Qt::CaseInsensitive) ||
         text.contains(QStringLiteral("DeepwaterChestBase"), Qt::CaseInsensitive))
         return true;
@@ -199,7 +195,7 @@ bool Gen::ShouldUseNativeCustomMinimapIcon(const MinimapIconCustomMarker& marker
                                            const QString& text) {
     if (!marker.Path) return false;
     return MinimapIconSettingsStore::BuiltInCustomMarkerNames().contains(MinimapIconSettingsStore::NormalizePath(*marker.Path)) &&
-           StartsWithIgnoreCase(MinimapIconSettingsStore::NormalizePath(targetPath), u"metadata/chests/leaguedeepwater/") &&
+           StartsWithOrdinalIgnoreCase(MinimapIconSettingsStore::NormalizePath(targetPath), u"metadata/chests/leaguedeepwater/") &&
            FindComponentBlock(text, QStringLiteral("MinimapIcon")).has_value();
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/files/SettingsFile.h"
 #include "common/gametext/GameTextEncoding.h"
+#include "common/strings/OrdinalIgnoreCase.h"
 #include "minimapicons/MinimapIconSettingsStore.h"
 
 #include <QStringList>
@@ -14,10 +15,6 @@ namespace {
 
 bool EndsWithOt(QStringView text) {
     return text.size() >= 3 && text.right(3).compare(u".ot", Qt::CaseInsensitive) == 0;
-}
-
-bool StartsWithIgnoreCase(QStringView text, QStringView prefix) {
-    return text.size() >= prefix.size() && EqualsOrdinalIgnoreCase(text.left(prefix.size()), prefix);
 }
 
 std::filesystem::path ExecutableFolder() {
@@ -122,7 +119,7 @@ bool MinimapIconSkipRules::PatternSet::MatchesNormalized(const QString& path) co
     const bool ot = EndsWithOt(path);
     for (const Compiled& c : compiled_) {
         if (c.matchesItself && EqualsOrdinalIgnoreCase(path, c.normalized)) return true;
-        if (ot && !c.prefix.isEmpty() && StartsWithIgnoreCase(path, c.prefix)) return true;
+        if (ot && !c.prefix.isEmpty() && StartsWithOrdinalIgnoreCase(path, c.prefix)) return true;
     }
     return false;
 }

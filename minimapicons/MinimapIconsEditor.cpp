@@ -7,22 +7,10 @@
 #include "minimapicons/MinimapIconsTexts.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace tw {
 
 namespace {
-
-// Floors a shown coordinate to an atlas pixel: beyond the integer range
-// counts as the largest integer, not-a-number as 0.
-int ToAtlasPixel(double shown) {
-    const double pixel = std::floor(shown / IconAtlas::AtlasDisplayScale);
-    if (std::isnan(pixel)) return 0;
-    if (pixel >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (pixel <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return static_cast<int>(pixel);
-}
 
 std::vector<QString> SearchTerms(const QString& text) {
     std::vector<QString> terms;
@@ -44,12 +32,6 @@ std::vector<QString> SearchTerms(const QString& text) {
 }
 
 // Upper-cased UTF-16 unit by unit, the form the ignore-case comparisons use.
-QString UpperUnits(const QString& text) {
-    QString upper(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) upper[i] = QChar(UpperUnit(text[i].unicode()));
-    return upper;
-}
-
 }  // namespace
 
 QString RarityName(RarityKind rarity) {
@@ -163,8 +145,8 @@ int MinimapIconsEditor::GetDefaultIcon(RarityKind rarity) const {
 
 bool MinimapIconsEditor::TryGetIconAtPosition(QPointF point, int& icon) const {
     icon = 0;
-    const int x = ToAtlasPixel(point.x());
-    const int y = ToAtlasPixel(point.y());
+    const int x = IconAtlas::ToAtlasPixel(point.x());
+    const int y = IconAtlas::ToAtlasPixel(point.y());
     if (x < 0 || y < 0) return false;
     const int column = x / IconAtlas::VisualSlotSize;
     const int rowIndex = y / IconAtlas::VisualSlotSize;

@@ -8,6 +8,7 @@
 // bytes. Every path comparison ignores case (ordinal, upper-cased units).
 #pragma once
 
+#include "common/gametext/GameTextHelpers.h"
 #include "common/strings/OrdinalIgnoreCase.h"
 #include "engine/ReplacementMap.h"
 #include "minimapicons/MinimapIconSettings.h"
@@ -362,8 +363,5 @@ public:
     static QString RemoveLegacySpawnedDeadCustomDelete(const QString& text);
     static QString RemoveLegacyCustomMarkerDeleteStatements(const QString& text);
 };
-
-// The text without the white space at its end.
-QString TrimEnd(const QString& text);
 
 }  // namespace tw

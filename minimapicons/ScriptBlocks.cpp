@@ -11,12 +11,6 @@ namespace tw {
 
 using Gen = MinimapIconsLocalGenerator;
 
-QString TrimEnd(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].isSpace()) --end;
-    return end == text.size() ? text : text.left(end);
-}
-
 qsizetype Gen::FindMatchingBrace(QStringView text, qsizetype open) {
     if (open < 0 || open >= text.size()) return -1;
     int depth = 0;

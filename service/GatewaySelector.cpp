@@ -9,6 +9,7 @@
 
 #include "common/log/MainLog.h"
 #include "common/log/TextFormat.h"
+#include "core/base/AsciiSpace.h"
 #include "service/HttpClient.h"
 #include "service/Uri.h"
 
@@ -56,8 +57,19 @@ bool GatewaySelector::EqualsIgnoreCase(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
-bool GatewaySelector::IsBlank(std::string_view text) {
-    return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
+bool GatewaySelector::IsBlank(std::string_view text) { return VuVereZaz::IsAsciiBlank(text); }
+
+std::vector<std::string> GatewaySelector::DistinctLinks(std::span<const std::string> urls, const std::string& url) {
+    std::vector<std::string> links;
+    auto add = [&](const std::string& link) {
+        if (IsBlank(link)) return;
+        for (const auto& known : links)
+            if (EqualsIgnoreCase(known, link)) return;
+        links.push_back(link);
+    };
+    for (const auto& link : urls) add(link);
+    add(url);
+    return links;
 }
 
 std::string GatewayProbeResult::ToString() const {

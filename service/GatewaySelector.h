@@ -70,6 +70,9 @@ public:
     static bool EqualsIgnoreCase(std::string_view a, std::string_view b);
     // Empty or only white space: such links are skipped.
     static bool IsBlank(std::string_view text);
+    // The links a direct answer names: its list, then its single link, each
+    // once (the first spelling kept), blank ones left out.
+    static std::vector<std::string> DistinctLinks(std::span<const std::string> urls, const std::string& url);
     // Gateway keys for one log line: "a, b, c", each made safe for the log.
     static std::string JoinKeysForLog(const std::vector<std::string>& keys);
 };

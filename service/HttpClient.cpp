@@ -394,6 +394,14 @@ std::vector<std::uint8_t> HttpResponse::TakeBodyUtf8() {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+void HttpResponse::EnsureSuccessStatusCode() const {
+    if (IsSuccessStatusCode()) return;
+    VuVereZaz::TwError failure(VuVereZaz::ErrorKind::Http, "Response status code does not indicate success: " +
+                                                               std::to_string(StatusCode) + " (" + StatusName(StatusCode) + ").");
+    failure.SetHttpStatus(StatusCode);
+    throw failure;
+}
+
 std::string HttpResponse::Header(std::string_view name) const {
     for (const auto& header : Headers)
         if (EqualsIgnoreCase(header.Name, name)) return header.Value;

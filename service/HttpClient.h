@@ -55,6 +55,9 @@ struct HttpResponse {
     std::chrono::microseconds HeadersElapsed{0};
 
     bool IsSuccessStatusCode() const { return StatusCode >= 200 && StatusCode <= 299; }
+    // Unless the status is a success: throws Http carrying the status,
+    // "Response status code does not indicate success: 404 (NotFound)."
+    void EnsureSuccessStatusCode() const;
     // First header of that name, ignoring case; empty when absent.
     std::string Header(std::string_view name) const;
     // The body as UTF-8: converted from ISO-8859-1 or US-ASCII when the

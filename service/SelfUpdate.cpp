@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "core/base/AsciiSpace.h"
 #include "service/GatewayProbeHttp.h"
 #include "service/GatewaySelector.h"
 #include "service/StartWindowClient.h"
@@ -20,6 +21,8 @@ namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
+using VuVereZaz::IsAsciiBlank;
+using VuVereZaz::TrimAscii;
 using VuVereZaz::ErrorKind;
 using VuVereZaz::TwError;
 
@@ -37,14 +40,6 @@ std::string UpperHex(std::span<const std::uint8_t> bytes) {
     std::string text = VuVereZaz::ToHex(bytes);
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
-}
-
-bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
-
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1));
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
@@ -214,7 +209,7 @@ HttpRequest SelfUpdate::BuildIdentityRequest(const std::string& method, const st
 
 std::vector<std::uint8_t> SelfUpdate::GetUpdateHashAsync(std::stop_token token) {
     const auto& settings = client_->Settings();
-    if (IsBlank(settings.PrimaryApiBaseUrl))
+    if (IsAsciiBlank(settings.PrimaryApiBaseUrl))
         VuVereZaz::Throw(ErrorKind::InvalidOperation, "No primary service address is configured.");
     const Uri primary = Uri::ParseAbsolute(settings.PrimaryApiBaseUrl, "PrimaryApiBaseUrl");
     HttpRequest request;
@@ -238,15 +233,15 @@ std::vector<std::string> SelfUpdate::GetUpdateDownloadCandidatesAsync(const std:
                                                                         std::stop_token token) {
     std::vector<std::string> links;
     for (const auto& base : client_->Settings().FastClientDownloadBaseUrls) {
-        if (IsBlank(base)) continue;
+        if (IsAsciiBlank(base)) continue;
         links.push_back(Uri::ParseAbsolute(base, "FastClientDownloadBaseUrls").Resolve(env_.Channel).ToString());
     }
     links.push_back(pointer);
     try {
         const std::string cos = client_->GetStringWithRetryAsync(env_.Channel + "/Cos", token);
-        if (!IsBlank(cos)) {
+        if (!IsAsciiBlank(cos)) {
             Log("COS update candidate available as fallback.");
-            links.push_back(Trim(cos));
+            links.push_back(std::string(TrimAscii(cos)));
         }
     } catch (const TwError& error) {
         if (error.Kind() != ErrorKind::Http && !IsIoFamily(error.Kind())) throw;
@@ -255,7 +250,7 @@ std::vector<std::string> SelfUpdate::GetUpdateDownloadCandidatesAsync(const std:
 
     std::vector<std::string> candidates;
     for (auto& link : links) {
-        if (IsBlank(link)) continue;
+        if (IsAsciiBlank(link)) continue;
         if (std::any_of(candidates.begin(), candidates.end(), [&](const std::string& c) { return EqualsIgnoreCase(c, link); }))
             continue;
         // The service publishes only an MD5: the build must come over verified TLS.
@@ -311,7 +306,7 @@ std::optional<std::string> SelfUpdate::FetchSidecarDigest(const std::string& lin
         },
         token);
     if (!response.IsSuccessStatusCode()) return std::nullopt;
-    std::string text = Trim(response.BodyText());
+    std::string text(TrimAscii(response.BodyText()));
     if (text.size() != 32) return std::nullopt;
     return text;
 }
@@ -448,9 +443,9 @@ SelfUpdateOutcome SelfUpdate::RunUpdateCheck(std::stop_token token) {
         }
         return ShowAndExit(FormatPublicHttpError(error), "Error", 0);
     }
-    if (IsBlank(pointer))
+    if (IsAsciiBlank(pointer))
         return ShowAndExit("Server returned an empty update pointer for '" + env_.Channel + "'.", "Error", 0);
-    pointer = Trim(pointer);
+    pointer = std::string(TrimAscii(pointer));
 
     // 9 and 10. Candidates in probed order until one has the published digest.
     const std::string exeName = executable.filename().string();

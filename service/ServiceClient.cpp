@@ -7,16 +7,16 @@
 #include <condition_variable>
 #include <thread>
 
+#include "core/base/AsciiSpace.h"
 #include "service/AttemptTimeLimit.h"
 #include "service/TimeLimits.h"
 
 namespace tw {
 namespace {
 
+using VuVereZaz::IsAsciiBlank;
 using VuVereZaz::ErrorKind;
 using VuVereZaz::TwError;
-
-bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
 
 std::string Trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n\f\v");
@@ -65,10 +65,10 @@ ServiceClient::ServiceClient(ServiceSettings settings) : settings_(std::move(set
 
 std::vector<Uri> ServiceClient::BuildApiBaseUris(const ServiceSettings& settings) {
     std::vector<std::string> texts;
-    if (!IsBlank(settings.PrimaryApiBaseUrl)) texts.push_back(settings.PrimaryApiBaseUrl);
-    if (!IsBlank(settings.FallbackApiBaseUrl)) texts.push_back(settings.FallbackApiBaseUrl);
+    if (!IsAsciiBlank(settings.PrimaryApiBaseUrl)) texts.push_back(settings.PrimaryApiBaseUrl);
+    if (!IsAsciiBlank(settings.FallbackApiBaseUrl)) texts.push_back(settings.FallbackApiBaseUrl);
     for (const auto& text : settings.AdditionalApiBaseUrls)
-        if (!IsBlank(text)) texts.push_back(text);
+        if (!IsAsciiBlank(text)) texts.push_back(text);
 
     std::vector<Uri> bases;
     for (const auto& text : texts) {

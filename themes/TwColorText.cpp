@@ -2,10 +2,13 @@
 
 #include <cstdio>
 
+#include "core/base/AsciiSpace.h"
 #include "core/base/TwError.h"
 
 namespace tw {
 namespace {
+
+using VuVereZaz::IsAsciiBlank;
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -28,13 +31,6 @@ std::optional<TwColor> ParseHex(std::string_view digits) {
     return TwColor::FromUInt32(value);
 }
 
-bool IsBlank(std::string_view text) {
-    for (char c : text) {
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 TwColor TwColorText::Parse(std::optional<std::string_view> text) {
@@ -52,7 +48,7 @@ TwColor TwColorText::Parse(std::optional<std::string_view> text) {
 }
 
 TwColor TwColorText::ParseOrFallback(std::optional<std::string_view> text, TwColor fallback) {
-    if (!text || IsBlank(*text)) return fallback;
+    if (!text || IsAsciiBlank(*text)) return fallback;
     return Parse(text);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/base/AsciiCase.h"
+#include "core/base/AsciiSpace.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/DataFolder.h"
 #include "core/base/InvariantText.h"
@@ -15,6 +16,8 @@
 
 namespace tw {
 namespace {
+
+using VuVereZaz::TrimAscii;
 
 struct SyntaxChoice {
     std::optional<TwSyntaxPalette> Override;
@@ -38,14 +41,6 @@ constexpr LegacyId kLegacyIds[] = {
 
 constexpr TwThemeKind kKinds[] = {TwThemeKind::Nord,       TwThemeKind::AtomOneLight, TwThemeKind::VisualStudioLight,
                                   TwThemeKind::TarnwickDark, TwThemeKind::OneDarkPro, TwThemeKind::Custom};
-
-bool IsBlankChar(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlankChar(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlankChar(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // A kind's name ignoring case, or a decimal number: a member's number gives
 // its name, any other number stays as its digits.
@@ -86,7 +81,7 @@ std::string TwThemeManager::LoadSavedThemeId() {
         std::error_code error;
         if (!std::filesystem::exists(SavedThemePath(), error)) return fallback;
         const std::string text = DecodeThemeJsonText(ReadThemeFileBytes(SavedThemePath()));
-        const std::string_view saved = Trim(text);
+        const std::string_view saved = TrimAscii(text);
         for (const LegacyId& legacy : kLegacyIds)
             if (VuVereZaz::FoldCase(saved) == VuVereZaz::FoldCase(legacy.Saved)) return std::string(legacy.Id);
         if (auto kind = KindText(saved)) return *kind;

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/base/AsciiCase.h"
+#include "core/base/AsciiSpace.h"
 #include "core/base/InvariantText.h"
 #include "core/base/TwError.h"
 #include "service/Uri.h"
@@ -20,6 +21,8 @@
 namespace tw {
 namespace {
 
+using VuVereZaz::IsAsciiBlank;
+using VuVereZaz::TrimAscii;
 using VuVereZaz::ErrorKind;
 using VuVereZaz::TwError;
 
@@ -120,18 +123,6 @@ TwThemeImportService::Downloader TestDownloader() {
 }
 
 // ---- texts --------------------------------------------------------------------------
-
-bool IsBlank(std::string_view text) {
-    for (char c : text)
-        if (c != ' ' && (c < '\t' || c > '\r')) return false;
-    return true;
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || (text.front() >= '\t' && text.front() <= '\r'))) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || (text.back() >= '\t' && text.back() <= '\r'))) text.remove_suffix(1);
-    return text;
-}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -252,7 +243,7 @@ std::string TwThemeImportService::BuildMarketplaceVsixUri(std::string_view publi
 }
 
 std::optional<TwThemeImportService::ThemeDownloadRequest> TwThemeImportService::ParseThemeLink(std::string_view link) {
-    const std::optional<Uri> uri = Uri::TryParseAbsolute(Trim(link));
+    const std::optional<Uri> uri = Uri::TryParseAbsolute(TrimAscii(link));
     // Only https is ever downloaded.
     if (!uri || uri->Scheme() != "https" || !uri->HasAuthority() || uri->Host().empty()) return std::nullopt;
 
@@ -284,12 +275,7 @@ std::vector<std::uint8_t> TwThemeImportService::DownloadFileAsync(const std::str
     HttpRequest request;
     request.Url = uri;
     HttpResponse response = Client()->Send(request, token);
-    if (!response.IsSuccessStatusCode()) {
-        TwError error(ErrorKind::Http, "Response status code does not indicate success: " +
-                                           std::to_string(response.StatusCode) + " (" + StatusName(response.StatusCode) + ").");
-        error.SetHttpStatus(response.StatusCode);
-        throw error;
-    }
+    response.EnsureSuccessStatusCode();
     return std::move(response.Body);
 }
 
@@ -321,7 +307,7 @@ std::vector<TwThemeImportService::ThemeOption> TwThemeImportService::ImportPacka
     const ThemePackage package(path);
     std::vector<PackageTheme> themes = ReadPackageThemes(package);
     if (themes.empty()) VuVereZaz::Throw(ErrorKind::InvalidData, "No VS Code themes were found in this package.");
-    if (themeName && !IsBlank(*themeName)) themes = {FindBestThemeMatch(themes, *themeName)};
+    if (themeName && !IsAsciiBlank(*themeName)) themes = {FindBestThemeMatch(themes, *themeName)};
 
     std::vector<ThemeOption> imported;
     for (const PackageTheme& theme : themes) {
@@ -358,7 +344,7 @@ std::vector<TwThemeImportService::PackageTheme> TwThemeImportService::ReadPackag
     for (const auto& element : *list) {
         if (!element.is_object()) VuVereZaz::Throw(ErrorKind::Json, "A theme of the package manifest is not an object.");
         const auto path = element.find("path");
-        if (path == element.end() || !path->is_string() || IsBlank(path->get_ref<const std::string&>())) continue;
+        if (path == element.end() || !path->is_string() || IsAsciiBlank(path->get_ref<const std::string&>())) continue;
         const std::string& relative = path->get_ref<const std::string&>();
         const auto label = element.find("label");
         const auto id = element.find("id");
@@ -411,7 +397,7 @@ std::string TwThemeImportService::NormalizeName(std::string_view name) {
             start = i + 1;
         }
     }
-    return std::string(Trim(joined));
+    return std::string(TrimAscii(joined));
 }
 
 void TwThemeImportService::TryDelete(const std::filesystem::path& path) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/base/AsciiCase.h"
+#include "core/base/AsciiSpace.h"
 #include "core/base/InvariantText.h"
 #include "core/base/TwError.h"
 #include "themes/ThemeJson.h"
@@ -15,6 +16,7 @@
 namespace tw {
 namespace {
 
+using VuVereZaz::IsAsciiBlank;
 using VuVereZaz::ErrorKind;
 using F = TwThemeFile;
 using P = TwThemePalette;
@@ -206,12 +208,6 @@ constexpr SyntaxBase kSyntaxMembers[] = {
     {&S::Preprocessor, &SP::Preprocessor}, {&S::Constant, &SP::Constant},
 };
 
-bool IsBlank(std::string_view text) {
-    for (char c : text)
-        if (c != ' ' && (c < '\t' || c > '\r')) return false;
-    return true;
-}
-
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // "#RGBA" and "#RRGGBBAA" (alpha last, as VS Code writes them) as the Hex of
@@ -255,7 +251,7 @@ std::optional<std::string> TwVsCodeThemeImporter::GetColor(const nlohmann::json&
                                                            std::span<const std::string_view> keys) {
     for (std::string_view key : keys) {
         const std::optional<std::string> text = GetString(colors, key);
-        if (text && !IsBlank(*text)) return FromVsCodeColorText(*text);
+        if (text && !IsAsciiBlank(*text)) return FromVsCodeColorText(*text);
     }
     return std::nullopt;
 }
@@ -284,7 +280,7 @@ TwSyntaxThemeFile TwVsCodeThemeImporter::ReadSyntax(const nlohmann::json& root, 
             if (!settings->is_object())
                 VuVereZaz::Throw(ErrorKind::Json, "The settings at '" + at + ".settings' are not an object.");
             const std::optional<std::string> foreground = GetString(*settings, "foreground");
-            if (!foreground || IsBlank(*foreground)) continue;
+            if (!foreground || IsAsciiBlank(*foreground)) continue;
             const nlohmann::json* scope = Member(rule, "scope");
             if (!scope) continue;
             const std::string color = FromVsCodeColorText(*foreground);

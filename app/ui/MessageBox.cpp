@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <memory>
 
+#include "app/ui/DialogChrome.h"
 #include "app/ui/PageRegistry.h"
 #include "app/ui/ResourceBinding.h"
 #include "app/ui/ShellStyles.h"
@@ -44,14 +45,7 @@ MessageBox::MessageBox(const QString& content, const QString& title, bool showCa
     setFont(QFont(QStringLiteral("Verdana")));
     setWindowTitle(title);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new QWidget(this);
-    frame->setObjectName(QStringLiteral("MessageBoxBorder"));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    ResourceBinding::BindStyle(frame, QStringLiteral("background-color"), K::PanelBackground);
-    ResourceBinding::SetStyle(frame, QStringLiteral("border"), QStringLiteral("1px solid #000000"));
-    outer->addWidget(frame);
+    QWidget* frame = AddDialogFrame(this, QStringLiteral("MessageBoxBorder"), K::PanelBackground);
 
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(1, 1, 1, 1);
@@ -81,17 +75,8 @@ MessageBox::MessageBox(const QString& content, const QString& title, bool showCa
     connect(this, &QWidget::windowTitleChanged, title_, &QLabel::setText);
     bar->addWidget(title_, 1, Qt::AlignVCenter);
 
-    CloseButton = new QPushButton(TopBar);
-    CloseButton->setObjectName(QStringLiteral("CloseButton"));
-    SetStyleClasses(CloseButton, {QStringLiteral("window-control"), QStringLiteral("close")});
+    CloseButton = DialogCloseButton(TopBar);
     CloseButton->setToolTip(QStringLiteral("Close"));
-    CloseButton->setAutoDefault(false);
-    auto* cross = new VectorPath("M 1,1 L 9,9 M 9,1 L 1,9", QSize(10, 10), CloseButton);
-    cross->BindStroke(K::Text);
-    cross->SetStrokeThickness(1.2);
-    auto* closeLayout = new QHBoxLayout(CloseButton);
-    closeLayout->setContentsMargins(0, 0, 0, 0);
-    closeLayout->addWidget(cross, 0, Qt::AlignCenter);
     bar->addWidget(CloseButton, 0, Qt::AlignRight | Qt::AlignVCenter);
     connect(CloseButton, &QPushButton::clicked, this, &MessageBox::CloseButton_Click);
     grid->addWidget(TopBar, 0, 0);

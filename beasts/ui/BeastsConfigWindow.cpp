@@ -1,6 +1,7 @@
 #include "beasts/ui/BeastsConfigWindow.h"
 
 #include "app/ui/ColorConvert.h"
+#include "app/ui/LayoutClearing.h"
 #include "beasts/BeastSettingsStore.h"
 #include "core/base/DataFolder.h"
 #include "minimapicons/IconAtlas.h"
@@ -270,13 +271,7 @@ std::filesystem::path BeastsConfigWindow::WindowBoundsPath() {
 void BeastsConfigWindow::RefreshRows() {
     // Old rows go with deleteLater: the control whose signal asked for this
     // refresh is still on the stack.
-    while (QLayoutItem* item = rowsPanel_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    ClearLayoutLater(rowsPanel_);
     const std::vector<BeastRank> rows = editor_.RankedRows();
     for (std::size_t i = 0; i < rows.size(); ++i) rowsPanel_->addWidget(BuildRow(rows[i], static_cast<int>(i)));
     rowsPanel_->addStretch();

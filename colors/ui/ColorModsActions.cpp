@@ -36,22 +36,7 @@ constexpr int kApplyErrorMilliseconds = 800;
 constexpr int kRestoreSpinnerLeadMilliseconds = 50;
 constexpr int kRestoredMilliseconds = 900;
 
-QFuture<bool> Ready(bool value) {
-    QPromise<bool> promise;
-    promise.start();
-    promise.addResult(value);
-    promise.finish();
-    return promise.future();
-}
-
 bool IsUnknownFileName(const QString& name) { return EqualsOrdinalIgnoreCase(name.trimmed(), QStringLiteral("unknown")); }
-
-QFuture<void> Done() {
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
 
 // One action's end, shared by its continuations.
 struct ActionEnd {
@@ -83,7 +68,26 @@ void AwaitVoid(const QFuture<void>& future, QObject* context, std::function<void
     held.then(context, [then = std::move(then)](QFuture<void>) { ColorMods::RunGuarded(then); });
 }
 
-QString First80(const QString& line) { return line.left(80); }
+// The delete and restore questions: the line's first 80 characters after the
+// prefix, Close as the default button.
+ColorModsContentDialogSpec LineQuestion(const QString& title, const QString& prefix, const QString& line,
+                                        const QString& ending, const QString& primary, const QString& close) {
+    ColorModsContentDialogSpec spec;
+    spec.Title = title;
+    spec.Content = prefix + QStringLiteral("\n\n") + line.left(80) + ending;
+    spec.PrimaryButtonText = primary;
+    spec.CloseButtonText = close;
+    spec.DefaultButton = ContentDialogButton::Close;
+    return spec;
+}
+
+// The first label under container that shows the line, or null.
+QLabel* LineLabel(QWidget* container, const QString& line) {
+    for (QLabel* label : container->findChildren<QLabel*>()) {
+        if (label->text() == line) return label;
+    }
+    return nullptr;
+}
 
 bool SameLineAndFile(const ColorModEntry& a, const ColorModEntry& b) {
     return EqualsOrdinalIgnoreCase(a.Line, b.Line) && EqualsOrdinalIgnoreCase(a.FileName, b.FileName);
@@ -288,13 +292,7 @@ void ColorMods::ShowAlreadyAddedNotice(const ColorModEntry& entry) {
         if (!item || !SameLineAndFile(item->Entry, entry)) continue;
         QWidget* container = ModsListBox->itemWidget(ModsListBox->item(int(i)));
         if (!container) return;
-        QLabel* label = nullptr;
-        for (QLabel* candidate : container->findChildren<QLabel*>()) {
-            if (candidate->text() == entry.Line) {
-                label = candidate;
-                break;
-            }
-        }
+        QLabel* label = LineLabel(container, entry.Line);
         if (!label) return;
         const QString text = label->text();
         const QString sheet = label->styleSheet();
@@ -315,14 +313,10 @@ void ColorMods::ShowAlreadyAddedNotice(const ColorModEntry& entry) {
 // ---- delete
 
 QFuture<void> ColorMods::DeleteModLine_Click(const ColorModEntry& entry) {
-    if (IsBlank(entry.Line)) return Done();
-    ColorModsContentDialogSpec spec;
-    spec.Title = _t.DialogConfirmDeleteTitle;
-    spec.Content = _t.DialogConfirmDeleteContentPrefix + QStringLiteral("\n\n") + First80(entry.Line) +
-                   QStringLiteral("...");
-    spec.PrimaryButtonText = _t.DialogConfirmDeletePrimary;
-    spec.CloseButtonText = _t.DialogConfirmDeleteCancel;
-    spec.DefaultButton = ContentDialogButton::Close;
+    if (IsBlank(entry.Line)) return QtFuture::makeReadyFuture();
+    const ColorModsContentDialogSpec spec =
+        LineQuestion(_t.DialogConfirmDeleteTitle, _t.DialogConfirmDeleteContentPrefix, entry.Line,
+                     QStringLiteral("..."), _t.DialogConfirmDeletePrimary, _t.DialogConfirmDeleteCancel);
     auto end = NewEnd();
     Await(dialogs_->ShowContentDialog(this, spec), this, [this, entry, end](std::optional<ContentDialogResult> result) {
         if (result == ContentDialogResult::Primary) {
@@ -345,7 +339,7 @@ QFuture<void> ColorMods::DeleteModLine_Click(const ColorModEntry& entry) {
 
 QFuture<void> ColorMods::ApplyColor_Click() {
     // One colour operation at a time: the stores and the session's queue expect one caller.
-    if (_isApplyingColor || !ModsListBox || ModsListBox->selectedItems().isEmpty()) return Done();
+    if (_isApplyingColor || !ModsListBox || ModsListBox->selectedItems().isEmpty()) return QtFuture::makeReadyFuture();
     std::vector<ColorModEntry> chosen;
     for (QListWidgetItem* selected : ModsListBox->selectedItems()) {
         const int row = ModsListBox->row(selected);
@@ -356,7 +350,7 @@ QFuture<void> ColorMods::ApplyColor_Click() {
         if (e.IsDisabled || IsBlank(e.Line) || IsBlank(e.FileName) || IsUnknownFileName(e.FileName)) continue;
         chosen.push_back(e);
     }
-    if (chosen.empty()) return Done();
+    if (chosen.empty()) return QtFuture::makeReadyFuture();
 
     if (_recentColorsController->TryAdd(red, green, blue)) UpdateRecentColorsUI();
     StopInlineSpinner();
@@ -441,7 +435,7 @@ QFuture<void> ColorMods::ApplyFullProfile_Click(QObject* sender) {
                     if (self) self->_profilesUi->OpenProfileLocation(name);
                 },
                 [self](const QString& name) -> QFuture<bool> {
-                    if (!self) return Ready(false);
+                    if (!self) return QtFuture::makeReadyFuture(false);
                     return self->_profilesUi->TryDeleteProfileWithConfirmationAsync(self, self->_t, name);
                 });
             Await(picked, this, [this, finish](std::optional<std::optional<QString>> choice) {
@@ -487,27 +481,16 @@ QFuture<void> ColorMods::ApplyFullProfile_Click(QObject* sender) {
 // ---- restore
 
 QFuture<void> ColorMods::RestoreModLine_Click(const ColorModEntry& entry) {
-    if (IsBlank(entry.Line)) return Done();
-    ColorModsContentDialogSpec spec;
-    spec.Title = _t.DialogConfirmRestoreTitle;
-    spec.Content = _t.DialogConfirmRestoreContentPrefix + QStringLiteral("\n\n") + First80(entry.Line) +
-                   QStringLiteral("...\n\n");
-    spec.PrimaryButtonText = _t.DialogConfirmRestorePrimary;
-    spec.CloseButtonText = _t.DialogCancel;
-    spec.DefaultButton = ContentDialogButton::Close;
+    if (IsBlank(entry.Line)) return QtFuture::makeReadyFuture();
+    const ColorModsContentDialogSpec spec =
+        LineQuestion(_t.DialogConfirmRestoreTitle, _t.DialogConfirmRestoreContentPrefix, entry.Line,
+                     QStringLiteral("...\n\n"), _t.DialogConfirmRestorePrimary, _t.DialogCancel);
     auto end = NewEnd();
     Await(dialogs_->ShowContentDialog(this, spec), this, [this, entry, end](std::optional<ContentDialogResult> result) {
         if (result != ContentDialogResult::Primary) return end->Finish();
         // The spinner's target: the line's text in the search results, if shown there.
         QPointer<QLabel> target;
-        if (Mods) {
-            for (QLabel* label : Mods->findChildren<QLabel*>()) {
-                if (label->text() == entry.Line) {
-                    target = label;
-                    break;
-                }
-            }
-        }
+        if (Mods) target = LineLabel(Mods, entry.Line);
         // Another colour operation owns the flag and the overlay.
         if (_isApplyingColor) return end->Finish();
         _isApplyingColor = true;
@@ -518,7 +501,7 @@ QFuture<void> ColorMods::RestoreModLine_Click(const ColorModEntry& entry) {
         }
         const QString saved = target && !target->text().isEmpty() ? target->text() : entry.Line;
         auto keepSpinning = std::make_shared<bool>(true);
-        QFuture<void> spinner = Done();
+        QFuture<void> spinner = QtFuture::makeReadyFuture();
         if (target) {
             spinner = ColorModsApplyUiHelpers::StartRestoreSpinnerAsync(saved, target, [keepSpinning] { return *keepSpinning; });
         }
@@ -560,7 +543,7 @@ QFuture<void> ColorMods::RestoreModLine_Click(const ColorModEntry& entry) {
 
 QFuture<bool> ColorMods::SaveCurrentListAsBackup() {
     const std::vector<ColorModEntry> list = _colorModsStore.Load();
-    if (list.empty()) return Ready(true);
+    if (list.empty()) return QtFuture::makeReadyFuture(true);
     const QString name = QStringLiteral("backup_") + now_().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
@@ -647,7 +630,7 @@ QFuture<void> ColorMods::DeleteProfileButton_Click(QObject* sender) {
     QPointer<QPushButton> button = qobject_cast<QPushButton*>(sender);
     if (button) button->setEnabled(false);
     auto end = NewEnd();
-    AwaitVoid(_profilesUi->DeleteProfileAsync(this, _t, [] { return Done(); }), this, [button, end] {
+    AwaitVoid(_profilesUi->DeleteProfileAsync(this, _t, [] { return QtFuture::makeReadyFuture(); }), this, [button, end] {
         if (button) button->setEnabled(true);
         end->Finish();
     });

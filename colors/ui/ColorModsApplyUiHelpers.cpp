@@ -19,16 +19,9 @@ QLabel* FirstLabelDepthFirst(QObject* node) {
     return nullptr;
 }
 
-QFuture<void> Finished() {
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
-
 // One frame per tick until `pass` says stop; `pass` shows the frame itself.
 QFuture<void> RunFrames(QObject* context, std::function<bool(int frame)> pass) {
-    if (!context) return Finished();
+    if (!context) return QtFuture::makeReadyFuture();
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();

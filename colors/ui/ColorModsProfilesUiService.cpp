@@ -26,22 +26,6 @@ namespace {
 
 QString Css(TwColor color) { return ToStyleColor(color); }
 
-template <typename T>
-QFuture<T> Ready(T value) {
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return promise.future();
-}
-
-QFuture<void> ReadyVoid() {
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
-
 // Calls then(result) on the context's thread once the future has finished;
 // a failed future gives then nothing (std::nullopt).
 template <typename T, typename F>
@@ -198,7 +182,7 @@ QListWidget* ColorModsProfilesUiService::BuildDeleteProfileList(const QStringLis
 QFuture<void> ColorModsProfilesUiService::SaveProfileAsync(QWidget* owner, const ColorModsTranslations& texts,
                                                            std::function<std::vector<ColorModEntry>()> getCurrentList) {
     const std::vector<ColorModEntry> list = getCurrentList();
-    if (list.empty()) return ReadyVoid();
+    if (list.empty()) return QtFuture::makeReadyFuture();
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     const auto done = [promise] { promise->finish(); };
@@ -326,7 +310,7 @@ QFuture<bool> ColorModsProfilesUiService::TryDeleteProfileWithConfirmationAsync(
                                                                                 const QString& name) {
     const std::optional<std::filesystem::path> path = profilesStore_.GetProfilePath(name);
     std::error_code ec;
-    if (!path || !std::filesystem::exists(*path, ec)) return Ready(false);
+    if (!path || !std::filesystem::exists(*path, ec)) return QtFuture::makeReadyFuture(false);
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     const ColorModsContentDialogSpec spec{

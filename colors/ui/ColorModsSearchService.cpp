@@ -12,6 +12,7 @@
 #include <map>
 
 #include "app/ui/ColorConvert.h"
+#include "app/ui/LayoutClearing.h"
 #include "app/ui/ShellStyles.h"
 #include "app/ui/TtwIcon.h"
 #include "themes/TwThemeManager.h"
@@ -101,14 +102,7 @@ struct SearchOutcome {
 
 void ClearColorModsPanel(QWidget* panel) {
     if (!panel) return;
-    QLayout* layout = PanelLayout(panel);
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    ClearLayoutLater(PanelLayout(panel));
 }
 
 void ColorModsSearchService::ListViewSearchTextChanged(ColorModsSearchState&, bool isListView, QObject*,

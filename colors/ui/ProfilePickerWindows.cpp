@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/ui/DialogChrome.h"
 #include "app/ui/ResourceBinding.h"
 #include "app/ui/ShellStyles.h"
 #include "app/ui/ToolWindowFrame.h"
@@ -68,14 +69,7 @@ ProfilePickerWindow::ProfilePickerWindow(const QStringList& profileNames, const 
     setFixedSize(kWidth, kHeight);
     setWindowTitle(title);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new QWidget(this);
-    frame->setObjectName(QStringLiteral("PickerBorder"));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    ResourceBinding::BindStyle(frame, QStringLiteral("background-color"), K::PanelBackground);
-    ResourceBinding::SetStyle(frame, QStringLiteral("border"), QStringLiteral("1px solid #000000"));
-    outer->addWidget(frame);
+    QWidget* frame = AddDialogFrame(this, QStringLiteral("PickerBorder"), K::PanelBackground);
     auto* rows = new QVBoxLayout(frame);
     rows->setContentsMargins(1, 1, 1, 1);
     rows->setSpacing(0);
@@ -97,17 +91,8 @@ ProfilePickerWindow::ProfilePickerWindow(const QStringList& profileNames, const 
     TitleText->setAttribute(Qt::WA_TransparentForMouseEvents);
     ResourceBinding::BindStyle(TitleText, QStringLiteral("color"), K::Text);
     bar->addWidget(TitleText, 1, Qt::AlignVCenter);
-    CloseButton = new QPushButton(TopBar);
-    CloseButton->setObjectName(QStringLiteral("CloseButton"));
-    SetStyleClasses(CloseButton, {QStringLiteral("window-control"), QStringLiteral("close")});
+    CloseButton = DialogCloseButton(TopBar);
     CloseButton->setToolTip(QStringLiteral("Close"));
-    CloseButton->setAutoDefault(false);
-    auto* cross = new VectorPath("M 1,1 L 9,9 M 9,1 L 1,9", QSize(10, 10), CloseButton);
-    cross->BindStroke(K::Text);
-    cross->SetStrokeThickness(1.2);
-    auto* crossLayout = new QHBoxLayout(CloseButton);
-    crossLayout->setContentsMargins(0, 0, 0, 0);
-    crossLayout->addWidget(cross, 0, Qt::AlignCenter);
     bar->addWidget(CloseButton, 0, Qt::AlignRight | Qt::AlignVCenter);
     connect(CloseButton, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     rows->addWidget(TopBar);

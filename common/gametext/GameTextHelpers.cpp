@@ -12,6 +12,12 @@ QStringView TrimmedView(QStringView text) noexcept {
     return text.sliced(begin, end - begin);
 }
 
+QString TrimEnd(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace()) --end;
+    return end == text.size() ? text : text.left(end);
+}
+
 bool IsBlank(QStringView text) noexcept {
     for (const QChar c : text) {
         if (!c.isSpace()) return false;

@@ -15,6 +15,8 @@ namespace tw {
 QStringView TrimmedView(QStringView text) noexcept;
 // Empty, or white space only.
 bool IsBlank(QStringView text) noexcept;
+// The text without the white space at its end.
+QString TrimEnd(const QString& text);
 
 // The trimmed text split at spaces and tabs, empty pieces dropped.
 QList<QStringView> SplitTokens(QStringView text);

@@ -15,6 +15,12 @@ char16_t UpperUnit(char16_t unit) noexcept {
     return upper <= 0xFFFF && upper >= 0x80 ? char16_t(upper) : unit;
 }
 
+QString UpperUnits(const QString& text) {
+    QString upper(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) upper[i] = QChar(UpperUnit(text[i].unicode()));
+    return upper;
+}
+
 int CompareOrdinalIgnoreCase(QStringView a, QStringView b) noexcept {
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <limits>
 
 #include "codec/Oodle.h"
+#include "core/base/RangeChecks.h"
 #include "core/base/TwError.h"
 
 namespace VuVereZaz {
@@ -17,13 +17,6 @@ constexpr int kFuzzSafe = 1;
 constexpr int kCheckCrcOff = 0;
 constexpr int kVerbosityNone = 0;
 constexpr int kThreadPhaseAll = 3;
-
-std::int32_t ToInt32(std::intptr_t value) {
-    if (value < std::numeric_limits<std::int32_t>::min() ||
-        value > std::numeric_limits<std::int32_t>::max())
-        Throw(ErrorKind::Overflow, "Arithmetic operation resulted in an overflow.");
-    return std::int32_t(value);
-}
 
 bool IsBlank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
@@ -101,7 +94,7 @@ std::int32_t OodleCodec::Decompress(std::span<const std::uint8_t> compressed,
         destination.empty() ? nullptr : destination.data(), std::intptr_t(destination.size()),
         kFuzzSafe, kCheckCrcOff, kVerbosityNone, nullptr, 0, nullptr, nullptr, nullptr, 0,
         kThreadPhaseAll);
-    return ToInt32(result);
+    return CheckedInt32(result);
 }
 
 std::int32_t OodleCodec::Compress(std::span<const std::uint8_t> source,
@@ -121,12 +114,12 @@ std::int32_t OodleCodec::Compress(std::span<const std::uint8_t> source,
                                   destination.empty() ? nullptr : destination.data(),
                                   int(OodleCompressionLevel::Normal), nullptr, nullptr, nullptr,
                                   nullptr, 0);
-    return ToInt32(result);
+    return CheckedInt32(result);
 }
 
 std::int32_t OodleCodec::GetCompressedBufferSizeNeeded(std::int64_t rawLength) const {
     ThrowIfDisposed();
-    return ToInt32(sizeNeeded_(int(OodleCompressor::Mermaid), std::intptr_t(rawLength)));
+    return CheckedInt32(sizeNeeded_(int(OodleCompressor::Mermaid), std::intptr_t(rawLength)));
 }
 
 void OodleCodec::Dispose() {

@@ -81,10 +81,7 @@ struct BundleIndex::Loader {
         clock.Report("parse bundle records");
 
         const std::int32_t fileCount = reader.ReadInt32();
-        if (fileCount < 0)
-            Throw(ErrorKind::ArgumentOutOfRange,
-                  "capacity ('" + std::to_string(fileCount) + "') must be a non-negative value.",
-                  "capacity");
+        CheckNonNegative(fileCount, "capacity");
         reader.EnsureAvailable(std::int64_t(fileCount) * 20);
         index->filesByHash_.Reserve(std::size_t(fileCount));
         std::vector<BundleRecord*> bundles;
@@ -298,9 +295,7 @@ std::int32_t BundleIndex::ParseDirectoryPaths(std::string_view bundlePathPrefix)
             at = zero + 1;
 
             const std::int64_t base = std::int64_t(word) - 1;
-            if (base < 0)
-                Throw(ErrorKind::ArgumentOutOfRange,
-                      "index ('" + std::to_string(base) + "') must be a non-negative value.", "index");
+            CheckNonNegative(base, "index");
             std::span<const std::uint8_t> bytes = tail;
             if (std::uint64_t(base) < baseCount) {
                 const auto& head = bases[std::size_t(base)];

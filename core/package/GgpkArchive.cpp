@@ -10,6 +10,7 @@
 
 #include "core/package/GgpkPaths.h"
 #include "core/base/InvariantText.h"
+#include "core/base/RangeChecks.h"
 #include "core/base/TwError.h"
 
 namespace VuVereZaz {
@@ -117,9 +118,7 @@ std::vector<GgpkFile*> GgpkArchive::FilesByPath() const {
 }
 
 GgpkFile* GgpkArchive::TryGetFile(std::string_view path) const {
-    if (path.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos)
-        Throw(ErrorKind::Argument,
-              "The value cannot be an empty string or composed entirely of whitespace.", "path");
+    CheckNotBlank(path, "path");
     const std::string key = FoldCase(NormalizeGgpkPath(path));
     std::shared_lock lock(treeMutex_);
     const auto it = filesByPath_.find(key);
@@ -142,12 +141,8 @@ std::vector<std::uint8_t> GgpkArchive::ReadFileBytesAsync(const GgpkFile& file,
 std::vector<std::uint8_t> GgpkArchive::ReadRange(const GgpkFile& file, std::int64_t offset,
                                                  std::int64_t length, bool whole,
                                                  const std::stop_token& token) const {
-    if (offset < 0)
-        Throw(ErrorKind::ArgumentOutOfRange,
-              "offset ('" + std::to_string(offset) + "') must be a non-negative value.", "offset");
-    if (length < 0)
-        Throw(ErrorKind::ArgumentOutOfRange,
-              "length ('" + std::to_string(length) + "') must be a non-negative value.", "length");
+    CheckNonNegative(offset, "offset");
+    CheckNonNegative(length, "length");
     if (&file.Archive() != this)
         Throw(ErrorKind::Argument, "The file belongs to another GGPK archive.", "file");
     std::int64_t dataOffset;
@@ -158,11 +153,7 @@ std::vector<std::uint8_t> GgpkArchive::ReadRange(const GgpkFile& file, std::int6
         dataLength = file.dataLength_;
     }
     if (whole) length = dataLength;
-    if (offset > dataLength || length > dataLength - offset)
-        Throw(ErrorKind::ArgumentOutOfRange,
-              "offset + length ('" + std::to_string(std::uint64_t(offset) + std::uint64_t(length)) +
-                  "') must be less than or equal to '" + std::to_string(dataLength) + "'.",
-              "offset + length");
+    CheckRangeEnd(offset, length, dataLength);
     if (fd_ < 0) Throw(ErrorKind::ObjectDisposed, "Cannot access a closed file.");
     // A record may claim more than the file holds: fail before allocating it.
     struct stat st{};

@@ -13,6 +13,7 @@
 #include <numeric>
 
 #include "core/base/ByteReader.h"
+#include "core/base/RangeChecks.h"
 #include "core/package/GgpkPaths.h"
 #include "core/base/InvariantText.h"
 #include "core/base/TwError.h"
@@ -148,7 +149,7 @@ public:
                                            std::int64_t nameOffset, std::int32_t nameLength,
                                            std::size_t charSize) {
         if (nameLength < 0)
-            Throw(ErrorKind::Overflow, "Arithmetic operation resulted in an overflow.");
+            ThrowOverflow();
         if (nameLength == 0)
             Throw(ErrorKind::InvalidData,
                   "Invalid name length: " + std::to_string(nameLength - 1) + ".");
@@ -283,7 +284,7 @@ struct TreeWalk {
         d.FirstEntryPosition =
             offset + kDirectoryFixedLength + std::int64_t(d.NameLength) * std::int64_t(charSize);
         if (d.EntryCount < 0)
-            Throw(ErrorKind::Overflow, "Arithmetic operation resulted in an overflow.");
+            ThrowOverflow();
         const std::int64_t entriesEnd = d.FirstEntryPosition + 12 * std::int64_t(d.EntryCount);
         if (entriesEnd > offset + std::int64_t(record.Length))
             Throw(ErrorKind::InvalidData, "GGPK directory at 0x" + GgpkOffsetHex(offset) + ": " +
@@ -311,9 +312,7 @@ struct TreeWalk {
 
 std::unique_ptr<GgpkArchive> GgpkArchive::Open(std::string_view path, bool writable,
                                                bool bundlesOnly) {
-    if (path.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos)
-        Throw(ErrorKind::Argument,
-              "The value cannot be an empty string or composed entirely of whitespace.", "path");
+    CheckNotBlank(path, "path");
     const std::string pathText(path);
     const int fd = ::open(pathText.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
@@ -394,7 +393,7 @@ void GgpkArchive::ReadTree(bool bundlesOnly) {
             offset + kFileFixedLength + std::int64_t(nameLength) * std::int64_t(CharSize());
         const std::int64_t dataLength = offset + std::int64_t(recordLength) - file->dataOffset_;
         if (dataLength > INT32_MAX)
-            Throw(ErrorKind::Overflow, "Arithmetic operation resulted in an overflow.");
+            ThrowOverflow();
         file->dataLength_ = std::int32_t(dataLength);
         file->entryOffsetPosition_ = entryPosition;
         IndexFile(file.get());

@@ -14,6 +14,7 @@
 #include <numeric>
 
 #include "core/base/ByteWriter.h"
+#include "core/base/RangeChecks.h"
 #include "core/package/GgpkArchive.h"
 #include "core/package/GgpkPaths.h"
 #include "core/base/Hash.h"
@@ -27,20 +28,6 @@ namespace {
 constexpr std::int64_t kFileFixedLength = 44;
 constexpr std::int64_t kDirectoryFixedLength = 48;
 constexpr std::int64_t kRootOffsetPosition = 12;
-
-bool IsBlank(std::string_view text) {
-    return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
-}
-
-void ThrowIfBlank(std::string_view value, const char* name) {
-    if (IsBlank(value))
-        Throw(ErrorKind::Argument,
-              "The value cannot be an empty string or composed entirely of whitespace.", name);
-}
-
-[[noreturn]] void ThrowOverflow() {
-    Throw(ErrorKind::Overflow, "Arithmetic operation resulted in an overflow.");
-}
 
 // Length of a record made of a fixed part, a name and a body; must fit an int32.
 std::int64_t CheckedRecordLength(std::int64_t fixed, std::size_t nameBytes, std::size_t body) {
@@ -493,8 +480,8 @@ GgpkFile* GgpkArchive::AddFileToDirectoryAsync(std::string_view directoryPath,
                                                std::string_view fileName,
                                                std::span<const std::uint8_t> content,
                                                std::stop_token token) {
-    ThrowIfBlank(directoryPath, "directoryPath");
-    ThrowIfBlank(fileName, "fileName");
+    CheckNotBlank(directoryPath, "directoryPath");
+    CheckNotBlank(fileName, "fileName");
     if (fileName.find_first_of("/\\") != std::string_view::npos)
         Throw(ErrorKind::Argument, "File name must not contain directory separators.", "fileName");
     CheckWritable("adding files");
@@ -525,7 +512,7 @@ GgpkFile* GgpkArchive::AddFileToDirectoryAsync(std::string_view directoryPath,
 GgpkFile* GgpkArchive::AddOrReplaceFileAsync(std::string_view path,
                                              std::span<const std::uint8_t> content,
                                              std::stop_token token) {
-    ThrowIfBlank(path, "path");
+    CheckNotBlank(path, "path");
     const std::string normalized = NormalizeGgpkPath(path);
     const auto slash = normalized.rfind('/');
     if (slash == std::string::npos || slash == 0 || slash + 1 == normalized.size())

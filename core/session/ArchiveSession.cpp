@@ -4,6 +4,7 @@
 
 #include "core/base/AsciiCase.h"
 #include "core/base/CoreLog.h"
+#include "core/base/RangeChecks.h"
 #include "core/base/TimeSpanText.h"
 #include "core/base/TwError.h"
 
@@ -11,16 +12,6 @@ namespace VuVereZaz {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool IsBlank(std::string_view text) {
-    return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
-}
-
-void CheckNotBlank(std::string_view value, const char* param) {
-    if (IsBlank(value))
-        Throw(ErrorKind::Argument, "The value cannot be an empty string or composed entirely of whitespace.",
-              param);
-}
 
 bool EndsWithBin(std::string_view path) {
     constexpr std::string_view kBin = ".bin";

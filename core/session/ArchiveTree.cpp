@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "core/index/BundleFileMaps.h"
+#include "core/base/RangeChecks.h"
 #include "core/base/TwError.h"
 
 namespace VuVereZaz {
@@ -269,9 +270,7 @@ void TwCoreFileNode::Write(std::span<const std::uint8_t> content, bool saveImmed
 }
 
 void TwCoreFileNode::Write(std::int32_t length, const TwCoreFileFiller& filler, bool saveImmediately) {
-    if (length < 0)
-        Throw(ErrorKind::ArgumentOutOfRange,
-              "length ('" + std::to_string(length) + "') must be a non-negative value.", "length");
+    CheckNonNegative(length, "length");
     if (!filler) Throw(ErrorKind::ArgumentNull, "Value cannot be null.", "filler");
     // The filled buffer is the queued content itself: no second copy of a large file.
     std::vector<std::uint8_t> content(static_cast<std::size_t>(length));

@@ -1,6 +1,7 @@
 #include "minimapicons/ui/MinimapIconsConfigWindow.h"
 
 #include "app/ui/ColorConvert.h"
+#include "app/ui/LayoutClearing.h"
 #include "core/base/DataFolder.h"
 #include "minimapicons/IconAtlas.h"
 #include "minimapicons/MinimapIconSettingsStore.h"
@@ -372,13 +373,7 @@ QWidget* MinimapIconsConfigWindow::BuildSearchPanel() {
 void MinimapIconsConfigWindow::RefreshCustomRows() {
     // The old controls go with deleteLater: the one whose signal asked for
     // this refresh is still on the stack.
-    while (QLayoutItem* item = customMarkerPanel_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    ClearLayoutLater(customMarkerPanel_);
     const TwThemePalette& theme = TwThemeManager::Current();
     const std::vector<MinimapIconsEditor::ListLine> lines = editor_.CustomListLines();
     if (editor_.CustomMarkers().empty()) {

@@ -13,6 +13,7 @@
 
 #include "app/ui/App.h"
 #include "app/ui/ColorConvert.h"
+#include "app/ui/DialogChrome.h"
 #include "app/ui/MessageBox.h"
 #include "app/ui/PageRegistry.h"
 #include "app/ui/ResourceBinding.h"
@@ -161,16 +162,7 @@ void StartWindow::InitializeComponent() {
     ResourceBinding::BindStyle(this, QStringLiteral("background-color"), K::WindowBackground);
     ResourceBinding::BindStyle(this, QStringLiteral("color"), K::Text);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new QWidget(this);
-    frame->setObjectName(QStringLiteral("StartWindowBorder"));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    ResourceBinding::BindStyle(frame, QStringLiteral("background-color"), K::ControlBackground);
-    ResourceBinding::BindStyle(frame, QStringLiteral("border-color"), K::Border);
-    ResourceBinding::SetStyle(frame, QStringLiteral("border-width"), QStringLiteral("1px"));
-    ResourceBinding::SetStyle(frame, QStringLiteral("border-style"), QStringLiteral("solid"));
-    outer->addWidget(frame);
+    QWidget* frame = AddDialogFrame(this, QStringLiteral("StartWindowBorder"), K::ControlBackground, K::Border);
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(1, 1, 1, 1);
     grid->setSpacing(0);
@@ -193,16 +185,7 @@ void StartWindow::InitializeComponent() {
     titleFont.setWeight(QFont::DemiBold);
     TitleText->setFont(titleFont);
     bar->addWidget(TitleText, 1, Qt::AlignVCenter);
-    CloseButton = new QPushButton(titleBar_);
-    CloseButton->setObjectName(QStringLiteral("CloseButton"));
-    SetStyleClasses(CloseButton, {QStringLiteral("window-control"), QStringLiteral("close")});
-    CloseButton->setAutoDefault(false);
-    auto* cross = new VectorPath("M 1,1 L 9,9 M 9,1 L 1,9", QSize(10, 10), CloseButton);
-    cross->BindStroke(K::Text);
-    cross->SetStrokeThickness(1.2);
-    auto* closeLayout = new QHBoxLayout(CloseButton);
-    closeLayout->setContentsMargins(0, 0, 0, 0);
-    closeLayout->addWidget(cross, 0, Qt::AlignCenter);
+    CloseButton = DialogCloseButton(titleBar_);
     bar->addWidget(CloseButton, 0, Qt::AlignRight | Qt::AlignVCenter);
     connect(CloseButton, &QPushButton::clicked, this, &StartWindow::CloseButton_Click);
     grid->addWidget(titleBar_, 0, 0);

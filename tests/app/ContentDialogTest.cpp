@@ -27,11 +27,6 @@ struct Owner {
     }
 };
 
-bool WaitFor(const QFuture<ContentDialogResult>& future) {
-    for (int i = 0; i < 200 && !future.isFinished(); ++i) QTest::qWait(5);
-    return future.isFinished();
-}
-
 std::vector<QString> ButtonTexts(QDialog* window) {
     std::vector<QString> texts;
     for (auto* b : window->findChildren<QPushButton*>()) texts.push_back(b->text());
@@ -67,7 +62,7 @@ TEST(ContentDialog, BlankTextsGiveNoButtonAndTheRestComeInOrder) {
     EXPECT_EQ(none.Window()->windowTitle(), "Tarnwick");
     EXPECT_EQ(none.Window()->findChild<QLabel*>("Heading")->text(), "");
     none.Window()->close();
-    ASSERT_TRUE(WaitFor(future));
+    ASSERT_TRUE(test::WaitForFinished(future));
     EXPECT_EQ(future.result(), ContentDialogResult::None);
 }
 
@@ -89,7 +84,7 @@ TEST(ContentDialog, EachButtonAnswersItsResult) {
         EXPECT_EQ(window->windowModality(), Qt::WindowModal);
         EXPECT_FALSE(future.isFinished());
         QTest::mouseClick(window->findChildren<QPushButton*>()[index], Qt::LeftButton);
-        ASSERT_TRUE(WaitFor(future));
+        ASSERT_TRUE(test::WaitForFinished(future));
         EXPECT_EQ(future.result(), expected) << index;
     }
 }
@@ -133,13 +128,13 @@ TEST(ContentDialog, KeyboardRolesFollowTheDefaultButton) {
         QTest::keyClick(window, c.Key);
         QApplication::processEvents();
         if (c.Expected) {
-            ASSERT_TRUE(WaitFor(future));
+            ASSERT_TRUE(test::WaitForFinished(future));
             EXPECT_EQ(future.result(), *c.Expected);
         } else {
             EXPECT_TRUE(window->isVisible());
             EXPECT_FALSE(future.isFinished());
             dialog.Hide();
-            ASSERT_TRUE(WaitFor(future));
+            ASSERT_TRUE(test::WaitForFinished(future));
         }
     }
 }
@@ -167,7 +162,7 @@ TEST(ContentDialog, WithoutAnOwnerNoneComesAtOnceAndHideCompletesAPendingShow) {
     EXPECT_EQ(dialog.Window()->parentWidget(), owner.Window.get());
     EXPECT_FALSE(pending.isFinished());
     dialog.Hide();
-    ASSERT_TRUE(WaitFor(pending));
+    ASSERT_TRUE(test::WaitForFinished(pending));
     EXPECT_EQ(pending.result(), ContentDialogResult::None);
     test::TestApp().SetMainWindow(nullptr);
 }
@@ -187,7 +182,7 @@ TEST(ContentDialog, ContentPanelIsKeptAndLimitedInHeight) {
         EXPECT_EQ(window->findChild<QLineEdit*>("ProfileName"), edit);
         EXPECT_LE(window->findChild<QWidget*>("ContentHolder")->maximumHeight(), 420);
         dialog.Hide();
-        ASSERT_TRUE(WaitFor(future));
+        ASSERT_TRUE(test::WaitForFinished(future));
     }
 }
 
@@ -237,7 +232,7 @@ TEST(ContentDialog, ColoursAreFrozenAtShowTime) {
     QApplication::processEvents();
     EXPECT_EQ(test::PixelAt(*window, {8, 8}), surface);
     dialog.Hide();
-    ASSERT_TRUE(WaitFor(future));
+    ASSERT_TRUE(test::WaitForFinished(future));
 }
 
 }  // namespace

@@ -31,11 +31,6 @@ std::vector<MessageBox*> WaitForBoxes(std::size_t count) {
     return OpenBoxes();
 }
 
-bool WaitFor(const QFuture<bool>& future) {
-    for (int i = 0; i < 200 && !future.isFinished(); ++i) QTest::qWait(5);
-    return future.isFinished();
-}
-
 struct Owner {
     std::unique_ptr<QWidget> Window = (test::Shell(), std::make_unique<QWidget>());
     Owner() {
@@ -63,7 +58,7 @@ TEST(MessageBox, EachWayOfClosingGivesItsResult) {
             EXPECT_TRUE(box->windowFlags() & Qt::FramelessWindowHint);
             if (way == Close::Cancel && !showCancel) {
                 box->CloseButton->click();
-                ASSERT_TRUE(WaitFor(future));
+                ASSERT_TRUE(test::WaitForFinished(future));
                 continue;
             }
             switch (way) {
@@ -72,7 +67,7 @@ TEST(MessageBox, EachWayOfClosingGivesItsResult) {
                 case Close::CloseButton: QTest::mouseClick(box->CloseButton, Qt::LeftButton); break;
                 case Close::WindowManager: box->close(); break;
             }
-            ASSERT_TRUE(WaitFor(future));
+            ASSERT_TRUE(test::WaitForFinished(future));
             EXPECT_EQ(future.result(), expected);
             QTest::qWait(1);
             EXPECT_TRUE(OpenBoxes().empty());
@@ -97,8 +92,8 @@ TEST(MessageBox, OpensAfterTheCurrentHandlerAndFromAnyThread) {
             box->cancel->click();
         }
     }
-    ASSERT_TRUE(WaitFor(fromWorker));
-    ASSERT_TRUE(WaitFor(onUiThread));
+    ASSERT_TRUE(test::WaitForFinished(fromWorker));
+    ASSERT_TRUE(test::WaitForFinished(onUiThread));
     EXPECT_TRUE(fromWorker.result());
     EXPECT_FALSE(onUiThread.result());
 }
@@ -121,7 +116,7 @@ TEST(MessageBox, EnterAndEscapeLeaveTheBoxOpen) {
     EXPECT_FALSE(box->cancel->isDefault() || box->cancel->autoDefault());
     EXPECT_FALSE(future.isFinished());
     box->OkButton()->click();
-    ASSERT_TRUE(WaitFor(future));
+    ASSERT_TRUE(test::WaitForFinished(future));
 }
 
 TEST(MessageBox, SizeStaysWithinLimitsAndTextIsPlainAndSelectable) {
@@ -153,7 +148,7 @@ TEST(MessageBox, SizeStaysWithinLimitsAndTextIsPlainAndSelectable) {
 TEST(MessageBox, NullOwnerFailsTheFuture) {
     test::Shell();
     auto future = MessageBox::ShowAsync(nullptr, "Text", "Title", false);
-    ASSERT_TRUE(WaitFor(future));
+    ASSERT_TRUE(test::WaitForFinished(future));
     try {
         future.waitForFinished();
         (void)future.result();

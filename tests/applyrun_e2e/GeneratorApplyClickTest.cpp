@@ -30,18 +30,7 @@ namespace fs = std::filesystem;
 using tw::MainWindowEngine;
 using VuVereZaz::VuZuviRireZorariv;
 
-enum class Form { Package, Standalone };
-const Form kForms[] = {Form::Package, Form::Standalone};
-const char* Name(Form f) { return f == Form::Package ? "package" : "standalone"; }
-
-std::uint64_t HashOf(std::string_view path) {
-    return twtest::BundleIndexBuilder::HashOf(path, twtest::PathHashAlgorithm::Murmur64A);
-}
-
-const std::shared_ptr<VuVereZaz::OodleCodec>& Codec() {
-    static auto codec = VuVereZaz::OodleCodec::CreateStatic();
-    return codec;
-}
+using Form = twtest::ArchiveForm;
 
 // The manifest knows the zoom step's option; the local generators stay out of it.
 twtest::FakeGameModel Model() {
@@ -62,11 +51,8 @@ struct ClickRun {
               d.Service = std::make_shared<tw::ServiceClient>(settings);
               generators(d);
           }) {
-        const fs::path folder = h.root.Path() / "game";
-        fs::create_directories(folder);
-        archive = form == Form::Package ? twtest::WritePackage(builder, folder, *Codec()) : builder.WriteLoose(folder, *Codec());
-        if (!h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}) || !h.FinishLoad())
-            throw std::runtime_error("fixture did not load");
+        archive = twtest::WriteArchive(form, builder, h.root.Path() / "game");
+        h.LoadArchive(archive);
         h.ui.RunPending();
         h.view.choices.ApplyButtonTag = "Official";
     }
@@ -83,7 +69,7 @@ struct ClickRun {
             h.engine->DisposeSession();
             reopened = VuZuviRireZorariv::OpenAsync(archive.string(), "static://oo2core");
         }
-        const auto* file = reopened->Index().FilesByHash().Find(HashOf(path));
+        const auto* file = reopened->Index().FilesByHash().Find(twtest::PathHash(path));
         if (file == nullptr) return std::nullopt;
         return reopened->Index().ReadFileBytesAsync(*file);
     }
@@ -123,8 +109,8 @@ void WithBeasts(tw::MainWindowEngineDependencies& d) { d.Beasts = tw::MakeBeasts
 }  // namespace
 
 TEST(ApplyRun, MinimapIconsTickedWithZoomStepFiveThroughTheClick) {
-    for (const Form form : kForms) {
-        SCOPED_TRACE(Name(form));
+    for (const Form form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         ClickRun run(form, MinimapBuilder(), WithMinimap);
         run.h.view.choices.TickedOptionIds = {"MinimapIcons"};
         run.h.view.choices.ZoomValue = 5;
@@ -155,8 +141,8 @@ TEST(ApplyRun, MinimapIconsTickedWithZoomStepFiveThroughTheClick) {
 }
 
 TEST(ApplyRun, BeastsTickedThroughTheClick) {
-    for (const Form form : kForms) {
-        SCOPED_TRACE(Name(form));
+    for (const Form form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         ClickRun run(form, twtest::beasts::Builder(), WithBeasts);
         run.h.view.choices.TickedOptionIds = {"Beasts"};
         run.Click();
@@ -185,8 +171,8 @@ TEST(ApplyRun, BeastsTickedThroughTheClick) {
 }
 
 TEST(ApplyRun, BeastsUntickedThroughTheClickWritesOnlyTheSafetyEntries) {
-    for (const Form form : kForms) {
-        SCOPED_TRACE(Name(form));
+    for (const Form form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         ClickRun run(form, twtest::beasts::Builder(), WithBeasts);
         // What the safety step alone sets, and every file as it was.
         auto& index = run.h.engine->Session()->Index();

@@ -16,19 +16,12 @@
 namespace tw {
 namespace {
 
+using twtest::ReadText;
+using twtest::WriteText;
+
 namespace fs = std::filesystem;
 using namespace beasttest;
 using Store = ::tw::BeastSettingsStore;
-
-std::string ReadText(const fs::path& path) {
-    const auto bytes = twtest::ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<QString> CatalogueIds() {
     std::vector<QString> ids;

@@ -2,8 +2,6 @@
 // fixture archive in both forms: what the reopened archive holds afterwards.
 #include <gtest/gtest.h>
 
-#include <future>
-
 #include "beasts/BeastEffectPacks.h"
 #include "beasts/BeastsApplyGenerator.h"
 #include "beasts/BeastsLocalGenerator.h"
@@ -23,13 +21,7 @@ using tw::ApplyRunInputs;
 using tw::ApplyRunState;
 using VuVereZaz::VuZuviRireZorariv;
 
-enum class Form { Package, Standalone };
-const Form kForms[] = {Form::Package, Form::Standalone};
-const char* Name(Form f) { return f == Form::Package ? "package" : "standalone"; }
-
-std::uint64_t HashOf(std::string_view path) {
-    return twtest::BundleIndexBuilder::HashOf(path, twtest::PathHashAlgorithm::Murmur64A);
-}
+using Form = twtest::ArchiveForm;
 
 struct BeastsWriteRun {
     twtest::EngineHarness h{[](tw::MainWindowEngineDependencies& d) { d.Beasts = tw::MakeBeastsLocalGenerator(); }};
@@ -38,27 +30,11 @@ struct BeastsWriteRun {
     ApplyRunInputs inputs;
 
     explicit BeastsWriteRun(Form form) {
-        static auto codec = VuVereZaz::OodleCodec::CreateStatic();
-        const fs::path folder = h.root.Path() / "game";
-        fs::create_directories(folder);
-        archive = form == Form::Package ? twtest::WritePackage(Builder(), folder, *codec)
-                                        : Builder().WriteLoose(folder, *codec);
-        if (!h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}) || !h.FinishLoad())
-            throw std::runtime_error("fixture did not load");
-        state.activeSession = h.engine->Session();
-        state.pathToReopen = archive.string();
-        state.sizeBefore = std::int64_t(fs::file_size(archive));
+        archive = twtest::WriteArchive(form, Builder(), h.root.Path() / "game");
+        state = h.LoadForWriteStep(archive);
     }
 
-    void Write() {
-        auto done = std::async(std::launch::async, [this] {
-            auto session = state.activeSession;
-            auto hold = session->LockExclusive();
-            h.engine->WriteApplyReplacementsAsync(state, inputs, hold);
-            hold.RefreshArchiveOnly();
-        });
-        h.ui.PumpUntilReady(done);
-    }
+    void Write() { h.WriteApplyStep(state, inputs); }
 
     // What each path holds after the archive is opened again from disk; nothing when absent.
     std::optional<std::vector<std::uint8_t>> ReadBack(std::string_view path) {
@@ -66,7 +42,7 @@ struct BeastsWriteRun {
             h.engine->DisposeSession();
             reopened_ = VuZuviRireZorariv::OpenAsync(archive.string(), "static://oo2core");
         }
-        const auto* file = reopened_->Index().FilesByHash().Find(HashOf(path));
+        const auto* file = reopened_->Index().FilesByHash().Find(twtest::PathHash(path));
         if (file == nullptr) return std::nullopt;
         return reopened_->Index().ReadFileBytesAsync(*file);
     }
@@ -80,8 +56,8 @@ private:
 };
 
 TEST(ApplyRun, BeastsTickedWritesScriptsMarkersAndEffectPacks) {
-    for (const Form form : kForms) {
-        SCOPED_TRACE(Name(form));
+    for (const Form form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         BeastsWriteRun run(form);
         run.state.localBeastsSelected = true;
         run.Write();
@@ -102,7 +78,7 @@ TEST(ApplyRun, BeastsTickedWritesScriptsMarkersAndEffectPacks) {
 }
 
 TEST(ApplyRun, BeastsUntickedWritesOnlyTheMarkerSafetyEntries) {
-    BeastsWriteRun run(Form::Standalone);
+    BeastsWriteRun run(Form::Loose);
     const auto houndBefore = run.state.activeSession->Index().ReadFileBytesAsync(
         *run.state.activeSession->Index().TryGetFile(kHoundScript));
     run.Write();
@@ -116,7 +92,7 @@ TEST(ApplyRun, BeastsUntickedWritesOnlyTheMarkerSafetyEntries) {
 }
 
 TEST(ApplyRun, BeastsFailOnADamagedBundleAndLeaveTheArchiveAsItWas) {
-    BeastsWriteRun run(Form::Standalone);
+    BeastsWriteRun run(Form::Loose);
     const fs::path bundle = run.archive.parent_path() / "Folders" / "beasts.bundle.bin";
     ASSERT_TRUE(fs::exists(bundle));
     auto bytes = twtest::ReadFile(bundle);

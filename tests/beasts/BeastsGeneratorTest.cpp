@@ -11,6 +11,7 @@
 #include "core/bundles/OodleCodec.h"
 #include "core/index/BundleIndex.h"
 #include "tests/beasts/BeastTestRecords.h"
+#include "tests/support/ArchiveFixtures.h"
 #include "tests/support/beasts/BeastsFixture.h"
 
 namespace tw {
@@ -18,19 +19,15 @@ namespace {
 
 using namespace twtest::beasts;
 using namespace beasttest;
+using twtest::SharedCodec;
 using Generator = BeastsLocalGenerator;
 using Store = BeastSettingsStore;
 using VuVereZaz::BundleIndex;
 using VuVereZaz::OodleCodec;
 using Bytes = std::vector<std::uint8_t>;
 
-const std::shared_ptr<OodleCodec>& Codec() {
-    static const std::shared_ptr<OodleCodec> codec = OodleCodec::CreateStatic();
-    return codec;
-}
-
 std::unique_ptr<BundleIndex> Open(const twtest::BundleIndexBuilder& builder) {
-    return BundleIndex::Load(builder.IndexFile(*Codec()), Codec(), builder.MemoryResolver(*Codec()));
+    return BundleIndex::Load(builder.IndexFile(*SharedCodec()), SharedCodec(), builder.MemoryResolver(*SharedCodec()));
 }
 
 // The archive after an apply wrote the map: every file of the index with the
@@ -235,13 +232,13 @@ TEST(BeastsGenerator, OwnedMarkerPaths) {
 
 TEST(BeastsGenerator, ADamagedBundleEndsTheCallWithTheIndexFailure) {
     const twtest::BundleIndexBuilder builder = Builder();
-    const VuVereZaz::BundleResolver good = builder.MemoryResolver(*Codec());
+    const VuVereZaz::BundleResolver good = builder.MemoryResolver(*SharedCodec());
     VuVereZaz::BundleResolver damaged = [good](const std::string& path, std::stop_token token) {
         std::vector<std::uint8_t> bytes = good(path, token);
         if (path.starts_with("Folders/beasts")) bytes.resize(bytes.size() / 2);
         return bytes;
     };
-    const auto index = BundleIndex::Load(builder.IndexFile(*Codec()), Codec(), damaged);
+    const auto index = BundleIndex::Load(builder.IndexFile(*SharedCodec()), SharedCodec(), damaged);
     ReplacementMap map;
     EXPECT_THROW(Generator::GenerateAsync(*index, Store::Default(), map), VuVereZaz::TwError);
 }

@@ -1,7 +1,9 @@
 #include "beasts/BeastSettingsStore.h"
 #include "beasts/ui/BeastsConfigWindow.h"
 #include "core/base/AtomicFile.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/app/ConfigHomeTest.h"
 #include "tests/support/app/ShellTestApp.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +17,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace tw {
 namespace {
+
+using twtest::ReadTextIfAny;
 
 // Answers each content dialog through a script that may edit its content.
 class ScriptedDialogs final : public IBeastsDialogs {
@@ -55,13 +58,6 @@ public:
     }
 };
 
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::function<bool(QWidget*)> TypeName(const QString& name) {
     return [name](QWidget* content) {
         content->findChild<QLineEdit*>(QStringLiteral("ProfileNameText"))->setText(name);
@@ -90,13 +86,8 @@ BeastSettings Distinct() {
     return BeastSettingsStore::Normalize(settings);
 }
 
-class BeastProfiles : public ::testing::Test {
+class BeastProfiles : public test::ConfigHomeTest {
 protected:
-    void SetUp() override {
-        test::TestApp();
-        ASSERT_TRUE(home_.isValid());
-        env_.Set("XDG_CONFIG_HOME", home_.path().toStdString());
-    }
     void TearDown() override { VuVereZaz::SetAtomicWriteHookForTesting(nullptr); }
 
     std::unique_ptr<BeastsConfigWindow> Make(const BeastSettings& settings) {
@@ -107,8 +98,6 @@ protected:
         return window;
     }
 
-    QTemporaryDir home_;
-    twtest::ScopedEnv env_;
     std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
 };
 
@@ -138,19 +127,19 @@ TEST_F(BeastProfiles, SaveAsWritesANewProfileAndAsksBeforeOverwriting) {
         content->findChildren<QPushButton*>(QStringLiteral("ProfileButton")).front()->click();
         return true;
     };
-    const std::string before = ReadAll(file);
+    const std::string before = ReadTextIfAny(file);
     window->Editor().SetEnabled(window->Editor().RankedBeastIds().front(), false);
     dialogs_->ConfirmAnswer = false;
     window->SaveProfileAsync();
     EXPECT_EQ(offered, BeastSettingsStore::GetProfileNames());
     ASSERT_EQ(dialogs_->Questions.size(), 1u);
     EXPECT_EQ(dialogs_->Questions[0], QStringLiteral("Profile 'Maps {1}' already exists. Overwrite ?"));
-    EXPECT_EQ(ReadAll(file), before);
+    EXPECT_EQ(ReadTextIfAny(file), before);
     EXPECT_EQ(dialogs_->Notices.size(), 1u);
 
     dialogs_->ConfirmAnswer = true;
     window->SaveProfileAsync();
-    EXPECT_NE(ReadAll(file), before);
+    EXPECT_NE(ReadTextIfAny(file), before);
     EXPECT_EQ(BeastSettingsStore::LoadProfile(QStringLiteral("Maps {1}")), window->Editor().BuildSettings());
     EXPECT_EQ(dialogs_->Notices.back().first, QStringLiteral("Beasts profile saved."));
 }

@@ -2,7 +2,9 @@
 #include "beasts/ui/BeastsConfigWindow.h"
 #include "minimapicons/IconAtlas.h"
 #include "minimapicons/ui/IconPreview.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/app/ConfigHomeTest.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "tests/support/dds/DdsBuilder.h"
 
@@ -68,18 +70,8 @@ public:
     std::optional<QString> LastSelectedSwatch;
 };
 
-class BeastsWindowUi : public ::testing::Test {
+class BeastsWindowUi : public test::ConfigHomeTest {
 protected:
-    // Each test gets a data folder of its own: the suites run in parallel.
-    void SetUp() override {
-        test::TestApp();
-        ASSERT_TRUE(home_.isValid());
-        env_.Set("XDG_CONFIG_HOME", home_.path().toStdString());
-    }
-
-    QTemporaryDir home_;
-    twtest::ScopedEnv env_;
-
     std::unique_ptr<BeastsConfigWindow> Make(const BeastSettings& settings, std::vector<std::uint8_t> atlas = {}) {
         auto window = std::make_unique<BeastsConfigWindow>(settings, 0, std::vector<QString>{}, std::move(atlas),
                                                            nullptr, dialogs_);
@@ -178,8 +170,7 @@ TEST_F(BeastsWindowUi, ClosingGivesNothingButWritesBounds) {
     auto window = Make(BeastSettingsStore::Default());
     window->close();
     EXPECT_FALSE(window->Result());
-    std::ifstream in(BeastsConfigWindow::WindowBoundsPath(), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = twtest::ReadTextIfAny(BeastsConfigWindow::WindowBoundsPath());
     EXPECT_TRUE(text.ends_with("|680|560")) << text;
 }
 
@@ -212,8 +203,7 @@ TEST_F(BeastsWindowUi, BoundsFile) {
         BeastsConfigWindow window(BeastSettingsStore::Default(), 0, {}, {}, nullptr, dialogs_);
         window.reject();
     }
-    std::ifstream in(BeastsConfigWindow::WindowBoundsPath(), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = twtest::ReadTextIfAny(BeastsConfigWindow::WindowBoundsPath());
     EXPECT_EQ(text, "120|80|680|560");
 }
 

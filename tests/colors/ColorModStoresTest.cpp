@@ -10,16 +10,13 @@
 
 namespace {
 
+using twtest::ReadText;
+
 namespace fs = std::filesystem;
 using tw::ColorModEntry;
 using tw::ColorValue;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-std::string ReadText(const fs::path& path) {
-    const std::vector<std::uint8_t> bytes = twtest::ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 void WriteText(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());

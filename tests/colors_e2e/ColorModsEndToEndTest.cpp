@@ -42,6 +42,7 @@
 namespace {
 
 using twtest::PumpUntil;
+using twtest::SharedCodec;
 
 namespace fs = std::filesystem;
 using tw::ColorMods;
@@ -52,11 +53,6 @@ QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 constexpr const char* kMain = "metadata/statdescriptions/stat_descriptions.txt";
 constexpr const char* kSkill = "metadata/statdescriptions/skill_stat_descriptions.txt";
 const std::vector<std::string> kOthers = {"art/x.dds", "data/z.datc64", "metadata/other/readme.txt"};
-
-const std::shared_ptr<VuVereZaz::OodleCodec>& Codec() {
-    static auto codec = VuVereZaz::OodleCodec::CreateStatic();
-    return codec;
-}
 
 // Attack speed in English and two further languages, with blocks around it.
 twtest::BundleIndexBuilder Package() {
@@ -89,16 +85,12 @@ twtest::FakeGameModel Model() {
     return model;
 }
 
-std::uint64_t HashOf(std::string_view path) {
-    return twtest::BundleIndexBuilder::HashOf(path, twtest::PathHashAlgorithm::Murmur64A);
-}
-
 // The package as a fresh session reads it from disk.
 std::map<std::string, std::vector<std::uint8_t>> ReadBack(const fs::path& package, const std::vector<std::string>& paths) {
     auto session = VuVereZaz::VuZuviRireZorariv::OpenAsync(package.string(), "static://oo2core");
     std::map<std::string, std::vector<std::uint8_t>> out;
     for (const std::string& path : paths) {
-        const auto* file = session->Index().FilesByHash().Find(HashOf(path));
+        const auto* file = session->Index().FilesByHash().Find(twtest::PathHash(path));
         out[path] = file ? session->ReadBundleFile(*file) : std::vector<std::uint8_t>{};
     }
     return out;
@@ -133,7 +125,7 @@ TEST_F(ColorModsEndToEnd, SearchAddColourRestoreAndTheStandardProfile) {
     tw::test::Shell();
     const fs::path folder = dir.Path() / "game";
     fs::create_directories(folder);
-    const fs::path package = twtest::WritePackage(Package(), folder, *Codec());
+    const fs::path package = twtest::WritePackage(Package(), folder, *SharedCodec());
     std::vector<std::string> all = {kMain, kSkill};
     all.insert(all.end(), kOthers.begin(), kOthers.end());
     const auto before = ReadBack(package, all);

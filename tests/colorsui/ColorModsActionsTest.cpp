@@ -28,6 +28,7 @@
 #include "tests/support/colors/FakeColorModsHost.h"
 #include "tests/support/colors/QtPrinters.h"
 #include "tests/support/colors/StatDescriptionBuilder.h"
+#include "tests/support/colorsui/ColorModsFolderTest.h"
 #include "tests/support/colorsui/ScriptedColorModsDialogs.h"
 #include "themes/TwThemeManager.h"
 
@@ -122,21 +123,8 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000) {
     return condition();
 }
 
-class ColorModsActions : public ::testing::Test {
+class ColorModsActions : public twtest::ColorModsFolderTest {
 protected:
-    void SetUp() override {
-        // A data folder of this process's own: test processes run side by side.
-        static QTemporaryDir* folder = [] {
-            auto* dir = new QTemporaryDir;
-            qputenv("XDG_CONFIG_HOME", dir->path().toUtf8());
-            return dir;
-        }();
-        ASSERT_EQ(App::DataPath(), fs::path(folder->path().toStdString()) / "Tarnwick1");
-        test::Shell();
-        std::error_code ignored;
-        fs::remove_all(ColorMods::ColorModsDirectoryPath(), ignored);
-    }
-
     // A shown window over the fake main window (none with withHost false).
     void Open(bool withHost = true) {
         if (withHost) {

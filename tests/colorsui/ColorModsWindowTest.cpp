@@ -13,50 +13,29 @@
 #include <QVBoxLayout>
 #include <QTest>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "app/ui/ToolWindowFrame.h"
 #include "app/ui/TtwIcon.h"
 #include "colors/ColorModsStores.h"
 #include "colors/ui/ColorModsSpectrum.h"
 #include "colors/ui/ColorModsWindow.h"
+#include "tests/support/Files.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "tests/support/colors/FakeColorModsHost.h"
 #include "tests/support/colors/StatDescriptionBuilder.h"
+#include "tests/support/colorsui/ColorModsFolderTest.h"
 
 namespace tw {
 namespace {
 
+using twtest::ReadTextIfAny;
+using twtest::WriteText;
+
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-class ColorModsWindow : public ::testing::Test {
+class ColorModsWindow : public twtest::ColorModsFolderTest {
 protected:
-    void SetUp() override {
-        // A data folder of this process's own: test processes run side by side.
-        static QTemporaryDir* folder = [] {
-            auto* dir = new QTemporaryDir;
-            qputenv("XDG_CONFIG_HOME", dir->path().toUtf8());
-            return dir;
-        }();
-        ASSERT_EQ(App::DataPath(), std::filesystem::path(folder->path().toStdString()) / "Tarnwick1");
-        test::Shell();
-        std::error_code ignored;
-        fs::remove_all(ColorMods::ColorModsDirectoryPath(), ignored);
-    }
     ColorModsSettingsStore Settings() const {
         return ColorModsSettingsStore([] { return App::DataPath(); });
     }
@@ -99,7 +78,7 @@ TEST_F(ColorModsWindow, SizeIsWrittenOnCloseAndNeverShownWritesNothing) {
     window.show();
     window.resize(1300, 760);
     window.close();
-    EXPECT_EQ(ReadAll(ColorMods::WindowSizeFilePath()), "1300;760;0");
+    EXPECT_EQ(ReadTextIfAny(ColorMods::WindowSizeFilePath()), "1300;760;0");
     ColorMods again;
     EXPECT_EQ(again.size(), QSize(1300, 760));
 }

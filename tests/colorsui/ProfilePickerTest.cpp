@@ -21,12 +21,6 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-template <typename T>
-bool WaitFor(const QFuture<T>& future) {
-    for (int i = 0; i < 200 && !future.isFinished(); ++i) QTest::qWait(5);
-    return future.isFinished();
-}
-
 QFuture<bool> Answer(bool value) {
     QPromise<bool> promise;
     promise.start();
@@ -81,13 +75,13 @@ TEST(ProfilePicker, LayoutAndEmptyList) {
     auto future = window->ShowAsync();
     EXPECT_EQ(window->windowModality(), Qt::WindowModal);
     QTest::mouseClick(window->LoadStandardButton, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor(future));
+    ASSERT_TRUE(test::WaitForFinished(future));
     EXPECT_EQ(future.result(), (LoadProfileWindowResult{LoadProfileWindowAction::LoadStandard, std::nullopt}));
 
     auto cancelled = p.Load({});
     auto cancelFuture = cancelled->ShowAsync();
     QTest::mouseClick(cancelled->CancelButton, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor(cancelFuture));
+    ASSERT_TRUE(test::WaitForFinished(cancelFuture));
     EXPECT_FALSE(cancelFuture.result().has_value());
 }
 
@@ -102,7 +96,7 @@ TEST(ProfilePicker, MainButtonFollowsTheSelection) {
     EXPECT_FALSE(window->ApplyButton->isEnabled());
     window->ProfileListBox->setCurrentRow(1);
     QTest::mouseClick(window->ApplyButton, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor(future));
+    ASSERT_TRUE(test::WaitForFinished(future));
     EXPECT_EQ(future.result(), std::optional<QString>(Q("beta")));
 }
 
@@ -112,7 +106,7 @@ TEST(ProfilePicker, LoadResults) {
     auto future = window->ShowAsync();
     window->ProfileListBox->setCurrentRow(0);
     QTest::mouseClick(window->LoadStandardButton, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor(future));
+    ASSERT_TRUE(test::WaitForFinished(future));
     EXPECT_EQ(future.result(), (LoadProfileWindowResult{LoadProfileWindowAction::LoadStandard, std::nullopt}))
         << "Load Standard ignores the selection";
 
@@ -120,7 +114,7 @@ TEST(ProfilePicker, LoadResults) {
     auto loadFuture = load->ShowAsync();
     load->ProfileListBox->setCurrentRow(0);
     QTest::mouseClick(load->LoadButton, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor(loadFuture));
+    ASSERT_TRUE(test::WaitForFinished(loadFuture));
     EXPECT_EQ(loadFuture.result(), (LoadProfileWindowResult{LoadProfileWindowAction::LoadProfile, Q("Alpha")}));
     EXPECT_EQ(loadFuture.result()->ToString(), Q("LoadProfileWindowResult { Action = LoadProfile, ProfileName = Alpha }"));
     EXPECT_EQ((LoadProfileWindowResult{LoadProfileWindowAction::LoadStandard, std::nullopt}).ToString(),
@@ -132,7 +126,7 @@ TEST(ProfilePicker, LoadResults) {
     auto closedFuture = closed->ShowAsync();
     closed->ProfileListBox->setCurrentRow(0);
     QTest::mouseClick(closed->CloseButton, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor(closedFuture));
+    ASSERT_TRUE(test::WaitForFinished(closedFuture));
     EXPECT_FALSE(closedFuture.result().has_value()) << "the close button is Cancel";
 }
 

@@ -6,7 +6,6 @@
 #include <future>
 #include <regex>
 
-#include "core/base/Digest.h"
 #include "core/session/ArchiveSession.h"
 #include "engine/MainWindowEngine.h"
 #include "service/ServiceClient.h"
@@ -21,15 +20,14 @@ using tw::MainWindowEngine;
 using tw::SkillChoice;
 using twtest::Bytes;
 using twtest::FakeRoute;
+using twtest::SharedCodec;
 namespace fs = std::filesystem;
 
 namespace {
 
 using Sender = MainWindowEngine::Sender;
 
-std::uint64_t HashOf(std::string_view path) {
-    return twtest::BundleIndexBuilder::HashOf(path, twtest::PathHashAlgorithm::Murmur64A);
-}
+using twtest::PathHash;
 
 twtest::BundleIndexBuilder Fixture() {
     twtest::BundleIndexBuilder b;
@@ -38,13 +36,8 @@ twtest::BundleIndexBuilder Fixture() {
     return b;
 }
 
-const std::shared_ptr<VuVereZaz::OodleCodec>& Codec() {
-    static auto codec = VuVereZaz::OodleCodec::CreateStatic();
-    return codec;
-}
-
 twtest::OptionPayloadEntry ByHash(std::string_view path, const std::string& text) {
-    return {true, HashOf(path), "", Bytes(text)};
+    return {true, PathHash(path), "", Bytes(text)};
 }
 twtest::OptionPayloadEntry ByPath(const std::string& path, const std::string& text) { return {false, 0, path, Bytes(text)}; }
 
@@ -58,20 +51,12 @@ twtest::FakeGameModel Model() {
         {"ZoomCameraX1", {ByPath("metadata/new/zoom1.ot", "zoom 1")}},
         {"FireSkill", {ByPath("metadata/fire/disabled.ot", "no fire")}},
     };
-    model.RestoreIndex = twtest::FakeRestoreIndex{Fixture().IndexFile(*Codec()), "", "PoE1"};
+    model.RestoreIndex = twtest::FakeRestoreIndex{Fixture().IndexFile(*SharedCodec()), "", "PoE1"};
     return model;
 }
 
-enum class Form { Package, Standalone };
-const char* Name(Form f) { return f == Form::Package ? "package" : "standalone"; }
-
-std::map<std::string, std::string> Fingerprint(const fs::path& folder) {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            out[fs::relative(entry.path(), folder).string()] = VuVereZaz::ToHex(VuVereZaz::Sha256(twtest::ReadFile(entry.path())));
-    return out;
-}
+using Form = twtest::ArchiveForm;
+using twtest::Fingerprint;
 
 struct ApplyHarness {
     explicit ApplyHarness(Form form, twtest::FakeGameModel model = Model(), bool reachable = true, bool load = true)
@@ -82,12 +67,9 @@ struct ApplyHarness {
               d.Service = std::make_shared<tw::ServiceClient>(settings);
           }) {
         folder = h.root.Path() / "game";
-        fs::create_directories(folder);
-        archive = form == Form::Package ? twtest::WritePackage(Fixture(), folder, *Codec())
-                                        : Fixture().WriteLoose(folder, *Codec());
+        archive = twtest::WriteArchive(form, Fixture(), folder);
         if (load) {
-            if (!h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}) || !h.FinishLoad())
-                throw std::runtime_error("fixture did not load");
+            h.LoadArchive(archive);
             h.ui.RunPending();
             h.view.choices.ApplyButtonTag = "Official";
         }
@@ -102,7 +84,7 @@ struct ApplyHarness {
 
     std::string Read(std::string_view path) {
         auto session = VuVereZaz::VuZuviRireZorariv::OpenAsync(archive.string(), "static://oo2core");
-        const auto* file = session->Index().FilesByHash().Find(HashOf(path));
+        const auto* file = session->Index().FilesByHash().Find(PathHash(path));
         if (file == nullptr) return "<missing>";
         const auto bytes = session->ReadBundleFile(*file);
         return std::string(bytes.begin(), bytes.end());
@@ -120,8 +102,8 @@ struct ApplyHarness {
 }  // namespace
 
 TEST(ApplyRunTest, AppliesTheChosenOptionsEndToEnd) {
-    for (const Form form : {Form::Package, Form::Standalone}) {
-        SCOPED_TRACE(Name(form));
+    for (const Form form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         ApplyHarness a(form);
         auto& c = a.h.view.choices;
         c.TickedOptionIds = {"Shadows", "Lights"};
@@ -176,7 +158,7 @@ TEST(ApplyRunTest, FailuresBeforeTheWriteLeaveTheArchiveUntouched) {
         builder.AddPath("metadata/cut.ot", Bytes("the whole text"));
         auto stream = builder.EntryStream();
         stream.resize(stream.size() - 4);
-        m.RawPayloads["Cut"] = twtest::OptionPayloadBuilder::Container(stream, *Codec());
+        m.RawPayloads["Cut"] = twtest::OptionPayloadBuilder::Container(stream, *SharedCodec());
     };
     const std::string notReady =
         "This option is not ready yet. Please update the tool and try again, or uncheck this option for now.";
@@ -195,9 +177,9 @@ TEST(ApplyRunTest, FailuresBeforeTheWriteLeaveTheArchiveUntouched) {
          true, ""},
         {"a payload whose entries are cut short", {"Shadows", "Cut"}, {}, true, "", cutShort},
     };
-    for (const Form form : {Form::Package, Form::Standalone}) {
+    for (const Form form : twtest::kArchiveForms) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(Name(form)) + ": " + c.name);
+            SCOPED_TRACE(std::string(twtest::FormName(form)) + ": " + c.name);
             auto model = Model();
             if (c.model) c.model(model);
             ApplyHarness a(form, std::move(model), c.reachable);
@@ -234,7 +216,7 @@ TEST(ApplyRunTest, EdgeCasesOfTheChoices) {
         "This option is not ready yet. Please update the tool and try again, or uncheck this option for now.";
     // Nothing ticked, zoom 0: the manifest is still fetched, the write and refresh run.
     {
-        ApplyHarness a(Form::Standalone);
+        ApplyHarness a(Form::Loose);
         a.Click();
         EXPECT_TRUE(a.h.view.Boxes().empty());
         EXPECT_EQ(a.OptionsFile(), "0\n");
@@ -277,7 +259,7 @@ TEST(ApplyRunTest, EdgeCasesOfTheChoices) {
 TEST(ApplyRunTest, DispatchRefusalsAndRestores) {
     // Apply without an archive.
     {
-        ApplyHarness a(Form::Standalone, Model(), true, /*load=*/false);
+        ApplyHarness a(Form::Loose, Model(), true, /*load=*/false);
         a.Click();
         ASSERT_EQ(a.h.view.Boxes().size(), 1u);
         EXPECT_NE(a.h.view.Boxes()[0].text.find("ggpk/index file is not loaded"), std::string::npos);
@@ -285,7 +267,7 @@ TEST(ApplyRunTest, DispatchRefusalsAndRestores) {
     }
     // A second click while busy: the busy message, nothing else.
     {
-        ApplyHarness a(Form::Standalone);
+        ApplyHarness a(Form::Loose);
         a.h.engine->SetRunning(true);
         a.h.engine->ApplyOrRestore_Click(Sender::Apply);
         ASSERT_EQ(a.h.view.Boxes().size(), 1u);
@@ -298,7 +280,7 @@ TEST(ApplyRunTest, DispatchRefusalsAndRestores) {
     {
         auto model = Model();
         model.RestoreIndex.reset();
-        ApplyHarness a(Form::Standalone, model);
+        ApplyHarness a(Form::Loose, model);
         a.h.view.choices.ApplyButtonTag = "Tencent";
         a.h.view.choices.RestoreBeforeApply = true;
         a.h.view.choices.TickedOptionIds = {"Shadows"};
@@ -321,8 +303,8 @@ TEST(ApplyRunTest, DispatchRefusalsAndRestores) {
 }
 
 TEST(ApplyRunTest, RefreshFailureFallsBackToTheQuietReopen) {
-    for (const Form form : {Form::Package, Form::Standalone}) {
-        SCOPED_TRACE(Name(form));
+    for (const Form form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         ApplyHarness a(form);
         a.h.view.choices.TickedOptionIds = {"Shadows"};
         a.h.engine->SetRefreshHookForTesting([] { throw VuVereZaz::TwError(VuVereZaz::ErrorKind::IO, "reopen refused"); });

@@ -3,8 +3,6 @@
 // precedence, the collision retry, failures, and the progress throttle.
 #include <gtest/gtest.h>
 
-#include <future>
-
 #include "core/base/AtomicFile.h"
 #include "core/base/InvariantText.h"
 #include "core/session/ArchiveSession.h"
@@ -44,15 +42,8 @@ twtest::BundleIndexBuilder Fixture() {
     return b;
 }
 
-std::uint64_t HashOf(std::string_view path) { return twtest::BundleIndexBuilder::HashOf(path, twtest::PathHashAlgorithm::Murmur64A); }
-
-enum class Form { Package, Standalone };
-
-fs::path WriteArchive(Form form, const fs::path& folder) {
-    static auto codec = VuVereZaz::OodleCodec::CreateStatic();
-    fs::create_directories(folder);
-    return form == Form::Package ? twtest::WritePackage(Fixture(), folder, *codec) : Fixture().WriteLoose(folder, *codec);
-}
+using Form = twtest::ArchiveForm;
+using twtest::PathHash;
 
 // A minimap generator that writes fixed files, and counts its safety rewrites.
 class TestMinimapGenerator final : public tw::IMinimapIconsLocalGenerator {
@@ -79,24 +70,14 @@ struct WriteRun {
 
     WriteRun(Form form, std::shared_ptr<tw::IMinimapIconsLocalGenerator> minimap = nullptr, bool withoutPaths = false)
         : h([minimap](tw::MainWindowEngineDependencies& d) { d.MinimapIcons = minimap; }) {
-        archive = WriteArchive(form, h.root.Path() / "game");
+        archive = twtest::WriteArchive(form, Fixture(), h.root.Path() / "game");
         if (withoutPaths) h.opener.NoPathsNext();
-        if (!h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}) || !h.FinishLoad())
-            throw std::runtime_error("fixture did not load");
-        state.activeSession = h.engine->Session();
-        state.pathToReopen = archive.string();
-        state.sizeBefore = std::int64_t(fs::file_size(archive));
+        state = h.LoadForWriteStep(archive);
     }
 
     // The step on a worker, under the session's exclusive hold, with the refresh.
     TwCoreApplySummary Write() {
-        auto done = std::async(std::launch::async, [this] {
-            auto session = state.activeSession;
-            auto hold = session->LockExclusive();
-            h.engine->WriteApplyReplacementsAsync(state, inputs, hold);
-            hold.RefreshArchiveOnly();
-        });
-        h.ui.PumpUntilReady(done);
+        h.WriteApplyStep(state, inputs);
         return *state.summary;
     }
 
@@ -105,21 +86,18 @@ struct WriteRun {
     std::string ReadBack(std::string_view path) {
         h.engine->DisposeSession();
         auto session = VuZuviRireZorariv::OpenAsync(archive.string(), "static://oo2core");
-        const auto* file = session->Index().FilesByHash().Find(HashOf(path));
+        const auto* file = session->Index().FilesByHash().Find(PathHash(path));
         if (file == nullptr) return "<missing>";
         const auto bytes = session->Index().ReadFileBytesAsync(*file);
         return std::string(bytes.begin(), bytes.end());
     }
 };
 
-const Form kForms[] = {Form::Package, Form::Standalone};
-const char* Name(Form f) { return f == Form::Package ? "package" : "standalone"; }
-
 }  // namespace
 
 TEST(ApplyWriteStepTest, SortsProtectsAndWritesEveryPlannedFile) {
-    for (const Form form : kForms) {
-        SCOPED_TRACE(Name(form));
+    for (const Form form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         auto minimap = std::make_shared<TestMinimapGenerator>();
         minimap->files = {{"metadata/effects/minimap.ao", "from minimap"}};
         WriteRun run(form, minimap);
@@ -127,12 +105,12 @@ TEST(ApplyWriteStepTest, SortsProtectsAndWritesEveryPlannedFile) {
         s.selectedOptions = {"Shadows", "MinimapIcons"};
         s.localMinimapIconsSelected = true;
         s.selectedCameraZoomValue = "1.6";
-        s.pendingBundleReplacementsByHash[HashOf("art/game.dds")] = Bytes("new game");
-        s.pendingBundleReplacementsByHash[HashOf("metadata/effects/fx.ao")] = Bytes("new fx");   // ignored, other case
-        s.pendingBundleReplacementsByHash[HashOf("unknown/nothing.dat")] = Bytes("nothing");     // missing
-        s.pendingBundleReplacementsByHash[HashOf("data/protected.dat")] = Bytes("new protected");
-        s.protectedBundleHashes.insert(HashOf("data/protected.dat"));                            // ignored
-        s.pendingBundleReplacementsByHash[HashOf("art/game2.dds")] = Bytes("by hash");           // the map wins
+        s.pendingBundleReplacementsByHash[PathHash("art/game.dds")] = Bytes("new game");
+        s.pendingBundleReplacementsByHash[PathHash("metadata/effects/fx.ao")] = Bytes("new fx");   // ignored, other case
+        s.pendingBundleReplacementsByHash[PathHash("unknown/nothing.dat")] = Bytes("nothing");     // missing
+        s.pendingBundleReplacementsByHash[PathHash("data/protected.dat")] = Bytes("new protected");
+        s.protectedBundleHashes.insert(PathHash("data/protected.dat"));                            // ignored
+        s.pendingBundleReplacementsByHash[PathHash("art/game2.dds")] = Bytes("by hash");           // the map wins
         s.customBundleAdditionsByPath.Set("art/game2.dds", Bytes("by path"));
         s.customBundleAdditionsByPath.Set("metadata/tool.ot", Bytes("new tool"));               // in a tool bundle
         s.customBundleAdditionsByPath.Set("metadata/new/added.ot", Bytes("added"));
@@ -182,19 +160,19 @@ TEST(ApplyWriteStepTest, SortsProtectsAndWritesEveryPlannedFile) {
 TEST(ApplyWriteStepTest, HashEntryIgnoredThroughThePathSourceOnly) {
     // Only a package's index can be opened without paths; a standalone one always resolves them.
     for (const Form form : {Form::Package}) {
-        SCOPED_TRACE(Name(form));
+        SCOPED_TRACE(twtest::FormName(form));
         WriteRun run(form, nullptr, /*withoutPaths=*/true);
         ASSERT_TRUE(run.state.activeSession->Index().FilesByPath().Empty());
         const auto full = VuZuviRireZorariv::OpenAsync(run.archive.string(), "static://oo2core");
         run.h.engine->SetRestoreApplyPathSource(tw::MainWindowEngine::IndexOf(full));
-        run.state.pendingBundleReplacementsByHash[HashOf("metadata/effects/fx.ao")] = Bytes("new fx");
-        run.state.pendingBundleReplacementsByHash[HashOf("art/game.dds")] = Bytes("new game");
+        run.state.pendingBundleReplacementsByHash[PathHash("metadata/effects/fx.ao")] = Bytes("new fx");
+        run.state.pendingBundleReplacementsByHash[PathHash("art/game.dds")] = Bytes("new game");
         run.inputs.SetIgnore({"metadata/effects/"});
 
         const auto summary = run.Write();
         EXPECT_EQ(summary.BundleFiles, 1);
         EXPECT_EQ(summary.SkippedIgnoredBundleFiles, 1);
-        EXPECT_EQ(run.state.protectedBundleHashes.count(HashOf("metadata/effects/fx.ao")), 1u);
+        EXPECT_EQ(run.state.protectedBundleHashes.count(PathHash("metadata/effects/fx.ao")), 1u);
         const auto protect = run.h.LogMessagesStartingWith("Apply phase | path protect=").at(0);
         EXPECT_TRUE(protect.ends_with(", candidates=2, sourcePaths=9, protectedBundleHashes=1, pathProtected=1"))
             << protect;
@@ -204,8 +182,8 @@ TEST(ApplyWriteStepTest, HashEntryIgnoredThroughThePathSourceOnly) {
 }
 
 TEST(ApplyWriteStepTest, NothingSelectedStillWritesTheSafetyRewritesAndImportantThingsAddsThePanel) {
-    for (const Form form : kForms) {
-        SCOPED_TRACE(Name(form));
+    for (const Form form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         WriteRun run(form, std::make_shared<TestMinimapGenerator>());
         run.state.selectedOptions = {"importantthings"};
         const auto summary = run.Write();
@@ -230,12 +208,12 @@ TEST(ApplyWriteStepTest, FailedWritesLeaveTheArchiveAtItsOldState) {
     const Case cases[] = {{"second addition after a collision", true, 1}, {"bundle replacement", false, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteRun run(Form::Standalone);
+        WriteRun run(Form::Loose);
         const auto indexBefore = twtest::ReadFile(run.archive);
         if (c.collide)
             run.state.customBundleAdditionsByPath.Set("metadata/tool.ot", Bytes("new tool"));
         else
-            run.state.pendingBundleReplacementsByHash[HashOf("art/game.dds")] = Bytes("new game");
+            run.state.pendingBundleReplacementsByHash[PathHash("art/game.dds")] = Bytes("new game");
         int writes = 0;
         VuVereZaz::SetAtomicWriteHookForTesting([&](std::string_view step, const fs::path& target) {
             if (step == "rename" && target.filename() == "_.index.bin" && ++writes == c.failAtWrite)

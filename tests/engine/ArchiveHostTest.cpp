@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using twtest::ReadText;
+
 twtest::BundleIndexBuilder ThreeFiles() {
     twtest::BundleIndexBuilder b;
     b.Add("Folders/a", "art/x.dds", twtest::Bytes("x content"));
@@ -32,20 +34,7 @@ twtest::BundleIndexBuilder ThreeFiles() {
     return b;
 }
 
-enum class Form { Package, Standalone };
-
-// The archive of one form under folder: Content.ggpk, or Bundles2/_.index.bin.
-fs::path WriteArchive(Form form, const fs::path& folder) {
-    static auto codec = VuVereZaz::OodleCodec::CreateStatic();
-    fs::create_directories(folder);
-    return form == Form::Package ? twtest::WritePackage(ThreeFiles(), folder, *codec)
-                                 : ThreeFiles().WriteLoose(folder, *codec);
-}
-
-std::string ReadText(const fs::path& path) {
-    const auto bytes = twtest::ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
+using Form = twtest::ArchiveForm;
 
 const std::initializer_list<std::string_view> kActionButtons = {
     control::ButtonApply, control::CheckRestoreBeforeApply, control::ButtonRestore, control::ButtonGameFix,
@@ -80,9 +69,9 @@ TEST(ArchiveHostTest, PicksRememberTheFolderAndLoadTheArchive) {
     const Case cases[] = {
         {"one-line paths, platform 2", 2, "/nowhere\n", "tencent/Content.ggpk", Form::Package,
          "/nowhere\n\nROOT/tencent\n", "ROOT/tencent"},
-        {"Bundles2 index", 0, nullptr, "official/Bundles2/_.index.bin", Form::Standalone,
+        {"Bundles2 index", 0, nullptr, "official/Bundles2/_.index.bin", Form::Loose,
          "ROOT/official/Bundles2\n\n\n", "ROOT/official"},
-        {"upper-case BIN", 1, "a\r\nb\r\nc\r\nkept\r\n", "hotcool/Bundles2/_.INDEX.BIN", Form::Standalone,
+        {"upper-case BIN", 1, "a\r\nb\r\nc\r\nkept\r\n", "hotcool/Bundles2/_.INDEX.BIN", Form::Loose,
          "a\nROOT/hotcool/Bundles2\nc\nkept\n", "ROOT/hotcool"},
     };
     for (const auto& c : cases) {
@@ -90,8 +79,9 @@ TEST(ArchiveHostTest, PicksRememberTheFolderAndLoadTheArchive) {
         twtest::EngineHarness h;
         const fs::path games = h.root.Path() / "games";
         const fs::path wanted = games / c.archive;
-        auto archive = WriteArchive(c.form, c.form == Form::Package ? wanted.parent_path()
-                                                                   : wanted.parent_path().parent_path());
+        auto archive = twtest::WriteArchive(c.form, ThreeFiles(),
+                                            c.form == Form::Package ? wanted.parent_path()
+                                                                    : wanted.parent_path().parent_path());
         // The index fixture is always "_.index.bin"; give it the case's name.
         fs::rename(archive, wanted);
         archive = wanted;
@@ -112,7 +102,7 @@ TEST(ArchiveHostTest, PicksRememberTheFolderAndLoadTheArchive) {
 
         EXPECT_TRUE(h.FinishLoad());
         ASSERT_NE(h.engine->Session(), nullptr);
-        EXPECT_EQ(h.engine->Session()->IsStandaloneIndex(), c.form == Form::Standalone);
+        EXPECT_EQ(h.engine->Session()->IsStandaloneIndex(), c.form == Form::Loose);
         EXPECT_TRUE(h.view.Boxes().empty());
     }
 }
@@ -141,10 +131,10 @@ TEST(ArchiveHostTest, SteamFolderIsRememberedBeforeThePickerOpens) {
 }
 
 TEST(ArchiveHostTest, SuccessfulLoadSetsButtonsStatusAndLogLines) {
-    for (const Form form : {Form::Package, Form::Standalone}) {
-        SCOPED_TRACE(form == Form::Package ? "package" : "standalone");
+    for (const Form form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         twtest::EngineHarness h;
-        const auto archive = WriteArchive(form, h.root.Path() / "game");
+        const auto archive = twtest::WriteArchive(form, ThreeFiles(), h.root.Path() / "game");
 
         ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}));
         // The preparation ran before OpenGGPK returned.
@@ -175,8 +165,8 @@ TEST(ArchiveHostTest, SuccessfulLoadSetsButtonsStatusAndLogLines) {
 
         const std::string t = "\\d\\d:\\d\\d\\.\\d{3}";
         const std::string expected =
-            std::string("Open session OK \\| standaloneIndex=") + (form == Form::Standalone ? "True" : "False") +
-            ", ggpkFiles=" + (form == Form::Standalone ? "0" : "3") +
+            std::string("Open session OK \\| standaloneIndex=") + (form == Form::Loose ? "True" : "False") +
+            ", ggpkFiles=" + (form == Form::Loose ? "0" : "3") +
             ", bundleFiles=3, bundlePaths=3, bundles=2, pathParseFailures=0, oodle=" + t + ", archive=" + t +
             ", index=" + t + ", total=" + t + ", quiet=False, path=" + archive.string();
         const auto sessionLines = h.LogMessagesStartingWith("Open session OK");
@@ -184,7 +174,7 @@ TEST(ArchiveHostTest, SuccessfulLoadSetsButtonsStatusAndLogLines) {
         EXPECT_TRUE(std::regex_match(sessionLines[0], std::regex(expected))) << sessionLines[0];
         // A standalone index loads in one step, without stage reports.
         const auto phases = h.LogMessagesStartingWith("Open phase | index/");
-        EXPECT_EQ(phases.empty(), form == Form::Standalone);
+        EXPECT_EQ(phases.empty(), form == Form::Loose);
         for (const auto& line : phases)
             EXPECT_TRUE(std::regex_match(line, std::regex("Open phase \\| index/[^=]+=" + t))) << line;
 
@@ -227,8 +217,8 @@ TEST(ArchiveHostTest, RefusesWhileAnotherTaskRuns) {
 
 TEST(ArchiveHostTest, SecondLoadSupersedesTheFirst) {
     twtest::EngineHarness h;
-    const auto first = WriteArchive(Form::Package, h.root.Path() / "first");
-    const auto second = WriteArchive(Form::Standalone, h.root.Path() / "second");
+    const auto first = twtest::WriteArchive(Form::Package, ThreeFiles(), h.root.Path() / "first");
+    const auto second = twtest::WriteArchive(Form::Loose, ThreeFiles(), h.root.Path() / "second");
 
     h.opener.HoldNext();
     ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{first.string()}));
@@ -270,7 +260,7 @@ TEST(ArchiveHostTest, TakeOversAndFailuresDuringAnOperation) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         twtest::EngineHarness h;
-        const auto archive = WriteArchive(Form::Package, h.root.Path() / "game");
+        const auto archive = twtest::WriteArchive(Form::Package, ThreeFiles(), h.root.Path() / "game");
         const TwError failure(ErrorKind::InvalidData, "Bad bundle header at offset 12.");
         h.opener.HoldNext();
         if (!c.cancel) h.opener.FailNext(failure);
@@ -309,7 +299,7 @@ TEST(ArchiveHostTest, TakeOversAndFailuresDuringAnOperation) {
 
 TEST(ArchiveHostTest, QuietReopenReplacesTheSessionInPlace) {
     twtest::EngineHarness h;
-    const auto archive = WriteArchive(Form::Standalone, h.root.Path() / "game");
+    const auto archive = twtest::WriteArchive(Form::Loose, ThreeFiles(), h.root.Path() / "game");
     ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}));
     ASSERT_TRUE(h.FinishLoad());
     const auto before = h.engine->Session();
@@ -333,7 +323,7 @@ TEST(ArchiveHostTest, QuietReopenReplacesTheSessionInPlace) {
 
 TEST(ArchiveHostTest, ConcurrentReadinessCallsShareOneOpen) {
     twtest::EngineHarness h;
-    const auto archive = WriteArchive(Form::Package, h.root.Path() / "game");
+    const auto archive = twtest::WriteArchive(Form::Package, ThreeFiles(), h.root.Path() / "game");
     ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}));
     ASSERT_TRUE(h.FinishLoad());
     h.engine->DisposeSession();
@@ -353,7 +343,7 @@ TEST(ArchiveHostTest, ConcurrentReadinessCallsShareOneOpen) {
 
 TEST(ArchiveHostTest, EditorWaitsForTheRunningLoad) {
     twtest::EngineHarness h;
-    const auto archive = WriteArchive(Form::Standalone, h.root.Path() / "game");
+    const auto archive = twtest::WriteArchive(Form::Loose, ThreeFiles(), h.root.Path() / "game");
     h.opener.HoldNext();
     ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}));
     ASSERT_TRUE(h.opener.WaitUntilHeld());
@@ -365,7 +355,7 @@ TEST(ArchiveHostTest, EditorWaitsForTheRunningLoad) {
 
 TEST(ArchiveHostTest, EditorAfterRestoreReopensWithTheLastFullIndex) {
     twtest::EngineHarness h;
-    const auto archive = WriteArchive(Form::Package, h.root.Path() / "game");
+    const auto archive = twtest::WriteArchive(Form::Package, ThreeFiles(), h.root.Path() / "game");
     ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}));
     ASSERT_TRUE(h.FinishLoad());
     const auto fullIndex = h.engine->LastFullPathSource();
@@ -396,7 +386,7 @@ TEST(ArchiveHostTest, EditorAfterRestoreReopensWithTheLastFullIndex) {
 
 TEST(ArchiveHostTest, FailedDeferredReopenLeavesTheOpenToTheNextCaller) {
     twtest::EngineHarness h;
-    const auto archive = WriteArchive(Form::Standalone, h.root.Path() / "game");
+    const auto archive = twtest::WriteArchive(Form::Loose, ThreeFiles(), h.root.Path() / "game");
     ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}));
     ASSERT_TRUE(h.FinishLoad());
     h.engine->DisposeSession();
@@ -414,7 +404,7 @@ TEST(ArchiveHostTest, ReadinessAfterFailedOrAbandonedLoad) {
     // A failed load: every call fails until a new load starts.
     {
         twtest::EngineHarness h;
-        const auto archive = WriteArchive(Form::Package, h.root.Path() / "game");
+        const auto archive = twtest::WriteArchive(Form::Package, ThreeFiles(), h.root.Path() / "game");
         h.opener.FailNext(TwError(ErrorKind::InvalidData, "broken index"));
         ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}));
         EXPECT_FALSE(h.FinishLoad());
@@ -437,7 +427,7 @@ TEST(ArchiveHostTest, ReadinessAfterFailedOrAbandonedLoad) {
     // A load abandoned by a take-over: the call opens the archive itself.
     {
         twtest::EngineHarness h;
-        const auto archive = WriteArchive(Form::Standalone, h.root.Path() / "game");
+        const auto archive = twtest::WriteArchive(Form::Loose, ThreeFiles(), h.root.Path() / "game");
         h.opener.HoldNext();
         ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}));
         const auto load = h.engine->ArchiveLoadTask();
@@ -469,7 +459,7 @@ TEST(ArchiveHostTest, TreeCacheVersionFollowsTheSession) {
         EXPECT_EQ(e.Kind(), ErrorKind::InvalidOperation);
         EXPECT_EQ(e.Message(), "TwCore session is not loaded.");
     }
-    const auto archive = WriteArchive(Form::Package, h.root.Path() / "game");
+    const auto archive = twtest::WriteArchive(Form::Package, ThreeFiles(), h.root.Path() / "game");
     ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}));
     ASSERT_TRUE(h.FinishLoad());
 
@@ -488,7 +478,7 @@ TEST(ArchiveHostTest, TreeCacheVersionFollowsTheSession) {
 
 TEST(ArchiveHostTest, EditorCloseReopenFailureIsLogged) {
     twtest::EngineHarness h;
-    const auto archive = WriteArchive(Form::Standalone, h.root.Path() / "game");
+    const auto archive = twtest::WriteArchive(Form::Loose, ThreeFiles(), h.root.Path() / "game");
     ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}));
     ASSERT_TRUE(h.FinishLoad());
     const TwError failure(ErrorKind::IO, "read failed");

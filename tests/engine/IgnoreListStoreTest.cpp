@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using twtest::ReadText;
+
 const auto& G = IgnoreListStore::DefaultCommentLineGroups;
 enum { En, Zh, Ko, Pt, Ru };
 
@@ -58,11 +60,6 @@ std::string Join(const std::vector<std::string>& lines, const std::string& end) 
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? end : "") + lines[i];
     return out;
-}
-
-std::string ReadText(const fs::path& path) {
-    const auto bytes = twtest::ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 class IgnoreListStoreTest : public ::testing::Test {

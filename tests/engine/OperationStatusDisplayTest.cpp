@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/OperationStatusDisplay.h"
+#include "tests/support/engine/FakeFooterTimers.h"
 
 using namespace std::chrono_literals;
 using tw::FooterBrush;
@@ -23,13 +24,6 @@ std::string Nbsp(int n) {
 // The footer controls as plain fields, with timers the test ticks by hand.
 class FakeFooter final : public tw::IStatusFooter {
 public:
-    struct TimerState {
-        std::chrono::milliseconds interval;
-        std::function<void()> tick;
-        bool running = false;
-        bool alive = true;
-    };
-
     std::string status;
     FooterBrush statusBrush = FooterBrush::Transparent;
     std::string loadingTimerText = "-", operationTimerText = "-";
@@ -39,7 +33,7 @@ public:
     double value = -1, maximum = -1;
     bool running = false, archiveLoading = false;
     int steps = 0;
-    std::vector<std::shared_ptr<TimerState>> timers;
+    twtest::FakeFooterTimers timers;
 
     std::string StatusText() const override { return status; }
     void SetStatusText(const std::string& text) override { status = text; }
@@ -58,31 +52,11 @@ public:
     int LanguageStep() const override { return steps; }
 
     std::unique_ptr<tw::IFooterTimer> CreateTimer(std::chrono::milliseconds interval, std::function<void()> tick) override {
-        auto state = std::make_shared<TimerState>(TimerState{interval, std::move(tick)});
-        timers.push_back(state);
-        struct Timer final : tw::IFooterTimer {
-            std::shared_ptr<TimerState> state;
-            explicit Timer(std::shared_ptr<TimerState> s) : state(std::move(s)) {}
-            ~Timer() override { state->alive = false; }
-            void Start() override { state->running = true; }
-            void Stop() override { state->running = false; }
-        };
-        return std::make_unique<Timer>(state);
+        return timers.Create(interval, std::move(tick));
     }
 
-    std::vector<std::chrono::milliseconds> RunningTimers() const {
-        std::vector<std::chrono::milliseconds> out;
-        for (const auto& t : timers) {
-            if (t->alive && t->running) out.push_back(t->interval);
-        }
-        return out;
-    }
-    void Tick() {
-        auto current = timers;
-        for (const auto& t : current) {
-            if (t->alive && t->running) t->tick();
-        }
-    }
+    std::vector<std::chrono::milliseconds> RunningTimers() const { return timers.Running(); }
+    void Tick() { timers.Tick(); }
 };
 
 struct FakeClock {

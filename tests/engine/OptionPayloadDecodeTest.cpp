@@ -6,23 +6,20 @@
 
 #include "core/bundles/OodleCodec.h"
 #include "engine/OptionPayloadDecoding.h"
+#include "tests/support/ArchiveFixtures.h"
 #include "tests/support/Failures.h"
 #include "tests/support/Files.h"
 #include "tests/support/OptionPayloadBuilder.h"
 
 using twtest::Bytes;
 using twtest::OptionPayloadBuilder;
+using twtest::SharedCodec;
 using VuVereZaz::ErrorKind;
 using VuVereZaz::OodleCodec;
 
 namespace {
 
 using Blob = std::vector<std::uint8_t>;
-
-const std::shared_ptr<OodleCodec>& Codec() {
-    static const auto codec = OodleCodec::CreateStatic();
-    return codec;
-}
 
 Blob Le32(std::int32_t v) {
     Blob b(4);
@@ -78,7 +75,7 @@ std::vector<std::pair<std::string, std::string>> PathEntries(const tw::Replaceme
     return out;
 }
 
-Blob Payload(const OptionPayloadBuilder& b) { return b.Build(*Codec()); }
+Blob Payload(const OptionPayloadBuilder& b) { return b.Build(*SharedCodec()); }
 
 struct DecodeCase {
     std::string name;
@@ -174,7 +171,7 @@ struct FailureCase {
 Blob EntryStreamCutShort() {
     auto stream = OptionPayloadBuilder().AddPath("a/b", Bytes("abcdef")).EntryStream();
     stream.resize(stream.size() - 2);
-    return OptionPayloadBuilder::Container(stream, *Codec());
+    return OptionPayloadBuilder::Container(stream, *SharedCodec());
 }
 
 Blob InvalidPathPayload(const std::string& path) {
@@ -182,8 +179,8 @@ Blob InvalidPathPayload(const std::string& path) {
 }
 
 std::vector<FailureCase> FailureCases() {
-    const auto block = OptionPayloadBuilder::Block(Bytes("0123456789"), *Codec());
-    const auto halfBlock = OptionPayloadBuilder::Block(Bytes("01234"), *Codec());
+    const auto block = OptionPayloadBuilder::Block(Bytes("0123456789"), *SharedCodec());
+    const auto halfBlock = OptionPayloadBuilder::Block(Bytes("01234"), *SharedCodec());
     const std::string invalid = "Option payload entry has an invalid game path: '";
     std::vector<FailureCase> cases = {
         {"data cut short", EntryStreamCutShort(), ErrorKind::ArgumentOutOfRange, "data"},
@@ -198,7 +195,7 @@ std::vector<FailureCase> FailureCases() {
          "Option payload block decoded short."},
         {"negative N", Le32(-1), ErrorKind::Overflow, "overflow"},
         {"data length past the end",
-         OptionPayloadBuilder::Container(Concat({Blob{1, 'a'}, Le32(-1)}), *Codec()), ErrorKind::ArgumentOutOfRange, "data"},
+         OptionPayloadBuilder::Container(Concat({Blob{1, 'a'}, Le32(-1)}), *SharedCodec()), ErrorKind::ArgumentOutOfRange, "data"},
     };
     const std::vector<std::pair<std::string, std::string>> paths = {
         {"", invalid + "'"},          {"/art/a.dds", invalid + "/art/a.dds'"},
@@ -284,12 +281,12 @@ TEST(OptionPayloadDecodeTest, NineMebibytePayloadInThreeBlocks) {
         else
             builder.AddPath("Art/Big/file" + std::to_string(i) + ".dds", std::move(data));
     }
-    const auto payload = builder.Build(*Codec());
+    const auto payload = builder.Build(*SharedCodec());
     const auto stream = builder.EntryStream();
     ASSERT_GT(stream.size(), 2u * OptionPayloadBuilder::kBlockSize);
     ASSERT_LT(stream.size(), 3u * OptionPayloadBuilder::kBlockSize);
 
-    const auto decoded = tw::DecompressOptionPayload(payload, *Codec());
+    const auto decoded = tw::DecompressOptionPayload(payload, *SharedCodec());
     ASSERT_EQ(decoded.Size(), stream.size());
     EXPECT_TRUE(std::equal(stream.begin(), stream.end(), decoded.Span().begin()));
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <future>
 
-#include "core/base/Digest.h"
 #include "core/package/GgpkArchive.h"
 #include "core/session/ArchiveSession.h"
 #include "engine/MainWindowEngine.h"
@@ -21,6 +20,7 @@
 
 using twtest::Bytes;
 using twtest::FakeRoute;
+using twtest::SharedCodec;
 using VuVereZaz::ErrorKind;
 using VuVereZaz::TwError;
 namespace fs = std::filesystem;
@@ -35,33 +35,14 @@ twtest::BundleIndexBuilder Fixture() {
     return b;
 }
 
-const std::shared_ptr<VuVereZaz::OodleCodec>& Codec() {
-    static auto codec = VuVereZaz::OodleCodec::CreateStatic();
-    return codec;
-}
-
-std::uint64_t HashOf(std::string_view path) {
-    return twtest::BundleIndexBuilder::HashOf(path, twtest::PathHashAlgorithm::Murmur64A);
-}
-
-enum class Form { Package, Standalone };
-const char* Name(Form f) { return f == Form::Package ? "package" : "standalone"; }
-
-// Every file of the archive with its SHA-256, to prove nothing changed.
-std::map<std::string, std::string> Fingerprint(const fs::path& folder) {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        const auto bytes = twtest::ReadFile(entry.path());
-        out[fs::relative(entry.path(), folder).string()] = VuVereZaz::ToHex(VuVereZaz::Sha256(bytes));
-    }
-    return out;
-}
+using Form = twtest::ArchiveForm;
+using twtest::Fingerprint;
+using twtest::PathHash;
 
 twtest::FakeGameModel Model(bool withRestoreIndex = true) {
     twtest::FakeGameModel model;
     model.Version = "3.25.1";
-    if (withRestoreIndex) model.RestoreIndex = twtest::FakeRestoreIndex{Fixture().IndexFile(*Codec()), "", "PoE1"};
+    if (withRestoreIndex) model.RestoreIndex = twtest::FakeRestoreIndex{Fixture().IndexFile(*SharedCodec()), "", "PoE1"};
     return model;
 }
 
@@ -74,11 +55,8 @@ struct RestoreHarness {
               d.Service = std::make_shared<tw::ServiceClient>(settings);
           }) {
         folder = h.root.Path() / "game";
-        fs::create_directories(folder);
-        archive = form == Form::Package ? twtest::WritePackage(Fixture(), folder, *Codec())
-                                        : Fixture().WriteLoose(folder, *Codec());
-        if (!h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}) || !h.FinishLoad())
-            throw std::runtime_error("fixture did not load");
+        archive = twtest::WriteArchive(form, Fixture(), folder);
+        h.LoadArchive(archive);
         Patch();
     }
 
@@ -88,14 +66,9 @@ struct RestoreHarness {
         tw::ApplyRunInputs inputs;
         state.activeSession = h.engine->Session();
         state.pathToReopen = archive.string();
-        state.pendingBundleReplacementsByHash[HashOf("art/x.dds")] = Bytes("patched x");
+        state.pendingBundleReplacementsByHash[PathHash("art/x.dds")] = Bytes("patched x");
         state.customBundleAdditionsByPath.Set("metadata/added.ot", Bytes("added"));
-        auto done = std::async(std::launch::async, [&] {
-            auto hold = state.activeSession->LockExclusive();
-            h.engine->WriteApplyReplacementsAsync(state, inputs, hold);
-            hold.RefreshArchiveOnly();
-        });
-        h.ui.PumpUntilReady(done);
+        h.WriteApplyStep(state, inputs);
         if (Read("art/x.dds") != "patched x") throw std::runtime_error("the patch did not take");
     }
 
@@ -118,7 +91,7 @@ struct RestoreHarness {
     std::string Read(std::string_view path) {
         auto session = h.engine->Session();
         if (!session) session = VuVereZaz::VuZuviRireZorariv::OpenAsync(archive.string(), "static://oo2core");
-        const auto* file = session->Index().FilesByHash().Find(HashOf(path));
+        const auto* file = session->Index().FilesByHash().Find(PathHash(path));
         if (file == nullptr) return "<missing>";
         const auto bytes = session->ReadBundleFile(*file);
         return std::string(bytes.begin(), bytes.end());
@@ -160,13 +133,13 @@ bool HasToolBundle(const RestoreHarness& r) {
 }  // namespace
 
 TEST(RestoreRunTest, WritesTheServedIndexBackAndReopens) {
-    for (const Form form : {Form::Package, Form::Standalone}) {
-        SCOPED_TRACE(Name(form));
+    for (const Form form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         RestoreHarness r(form);
         const auto sizeBefore = fs::file_size(r.archive);
         ASSERT_EQ(r.Restore(), std::nullopt);
 
-        const auto served = Fixture().IndexFile(*Codec());
+        const auto served = Fixture().IndexFile(*SharedCodec());
         EXPECT_EQ(Unpadded(r.IndexOnDisk(), served.size()), served);
         ASSERT_NE(r.h.engine->Session(), nullptr) << "the deferred reopen installed a session";
         EXPECT_EQ(r.Read("art/x.dds"), "original x");
@@ -177,15 +150,15 @@ TEST(RestoreRunTest, WritesTheServedIndexBackAndReopens) {
         const auto complete = r.h.LogMessagesStartingWith("Restore complete | ");
         ASSERT_EQ(complete.size(), 1u);
         const std::int64_t growth = std::int64_t(fs::file_size(r.archive)) - std::int64_t(sizeBefore);
-        EXPECT_EQ(complete[0], "Restore complete | standaloneIndex=" + std::string(form == Form::Standalone ? "True" : "False") +
+        EXPECT_EQ(complete[0], "Restore complete | standaloneIndex=" + std::string(form == Form::Loose ? "True" : "False") +
                                    ", growth=" + tw::FormatBytes(growth) + ", size=" + tw::FormatBytes(std::int64_t(sizeBefore)) +
                                    "->" + tw::FormatBytes(std::int64_t(fs::file_size(r.archive))) + ", path=" + r.archive.string());
-        if (form == Form::Standalone) {
+        if (form == Form::Loose) {
             EXPECT_LT(growth, 0) << "the unpatched index is the smaller one";
         }
         EXPECT_EQ(r.h.LogMessagesStartingWith("Restore phase | resolving restore index platform=").at(0),
                   "Restore phase | resolving restore index platform=TOfficial, standaloneIndex=" +
-                      std::string(form == Form::Standalone ? "True" : "False") + ", expectedVersion=3.25.1");
+                      std::string(form == Form::Loose ? "True" : "False") + ", expectedVersion=3.25.1");
         EXPECT_EQ(r.fake.Requests(FakeRoute::CdnIndex), 0);
     }
 }
@@ -215,9 +188,9 @@ TEST(RestoreRunTest, FailuresLeaveTheArchiveAsItWas) {
          ErrorKind::InvalidData, "Downloaded restore index payload does not load as a bundle index.", true},
         {"unknown platform", true, 3, {}, ErrorKind::InvalidOperation, "Unknown game platform", true},
     };
-    for (const Form form : {Form::Package, Form::Standalone}) {
+    for (const Form form : twtest::kArchiveForms) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(Name(form)) + ": " + c.name);
+            SCOPED_TRACE(std::string(twtest::FormName(form)) + ": " + c.name);
             RestoreHarness r(form, Model(c.restoreIndexServed));
             if (c.fault) c.fault(r.fake);
             const auto before = Fingerprint(r.folder);
@@ -233,8 +206,8 @@ TEST(RestoreRunTest, FailuresLeaveTheArchiveAsItWas) {
 }
 
 TEST(RestoreRunTest, UnreachableServiceFallsBackToThePatchServer) {
-    for (const Form form : {Form::Package, Form::Standalone}) {
-        SCOPED_TRACE(Name(form));
+    for (const Form form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         RestoreHarness r(form, Model(), /*reachable=*/false);
         ASSERT_EQ(r.Restore(), std::nullopt);
         EXPECT_EQ(r.fake.Requests(FakeRoute::CdnIndex), 1);
@@ -266,7 +239,7 @@ TEST(RestoreRunTest, PackageWithoutIndexFailsUnchanged) {
 }
 
 TEST(RestoreRunTest, AFailedPackageWriteLeavesTheOldOrTheNewIndex) {
-    const auto served = Fixture().IndexFile(*Codec());
+    const auto served = Fixture().IndexFile(*SharedCodec());
     for (std::size_t failAt = 0;; ++failAt) {
         SCOPED_TRACE("write " + std::to_string(failAt));
         RestoreHarness r(Form::Package);
@@ -295,7 +268,7 @@ TEST(RestoreRunTest, RepeatedPatchAndRestoreCyclesReuseTheIndexRecords) {
     RestoreHarness r(Form::Package);
     ASSERT_EQ(r.Restore(), std::nullopt);
     const auto afterFirst = fs::file_size(r.archive);
-    const auto served = Fixture().IndexFile(*Codec());
+    const auto served = Fixture().IndexFile(*SharedCodec());
     for (int cycle = 2; cycle <= 4; ++cycle) {
         SCOPED_TRACE(cycle);
         r.Patch();

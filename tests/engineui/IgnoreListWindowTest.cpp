@@ -19,12 +19,9 @@
 namespace tw {
 namespace {
 
-namespace fs = std::filesystem;
+using twtest::ReadText;
 
-std::string ReadText(const fs::path& path) {
-    const auto bytes = twtest::ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
+namespace fs = std::filesystem;
 
 struct IgnoreListWindowTest : ::testing::Test {
     void SetUp() override {

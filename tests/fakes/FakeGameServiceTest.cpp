@@ -16,6 +16,7 @@
 using twtest::Bytes;
 using twtest::FakeFault;
 using twtest::FakeGameModel;
+using twtest::MakeFault;
 using twtest::FakeGameService;
 using twtest::FakeRoute;
 using VuVereZaz::ErrorKind;
@@ -31,13 +32,6 @@ FakeGameModel SampleModel() {
     model.RestoreIndex = twtest::FakeRestoreIndex{Bytes("unpatched index bytes"), "", "PoE1"};
     model.StandardProfile = Bytes("profile text");
     return model;
-}
-
-template <class Set>
-FakeFault With(Set set) {
-    FakeFault fault;
-    set(fault);
-    return fault;
 }
 
 tw::HttpRequest Get(std::string url, std::vector<tw::HttpHeader> headers = {}) {
@@ -166,11 +160,11 @@ TEST(FakeGameServiceTest, ScriptedFaultsShapeTheAnswers) {
     };
     const std::vector<Case> cases = {
         {"no fault", {}, {"Alpha", "Beta"}, true, true, "3.25.1"},
-        {"missing item", With([](auto& f) { f.MissingItems = {"Beta"}; }), {"Alpha"}, true, true, "3.25.1"},
-        {"extra and unknown items", With([](auto& f) { f.UnknownItems = {"Nope"}; f.ExtraItems = {"Small"}; }), {"Alpha", "Beta", "Small", "Nope"}, false, false, "3.25.1"},
-        {"wrong listing hash", With([](auto& f) { f.WrongListingHash = true; }), {"Alpha", "Beta"}, false, true, "3.25.1"},
-        {"corrupt bytes", With([](auto& f) { f.CorruptBytes = true; }), {"Alpha", "Beta"}, true, false, "3.25.1"},
-        {"stale version", With([](auto& f) { f.StaleVersion = "3.24.0"; }), {"Alpha", "Beta"}, true, true, "3.24.0"},
+        {"missing item", MakeFault([](auto& f) { f.MissingItems = {"Beta"}; }), {"Alpha"}, true, true, "3.25.1"},
+        {"extra and unknown items", MakeFault([](auto& f) { f.UnknownItems = {"Nope"}; f.ExtraItems = {"Small"}; }), {"Alpha", "Beta", "Small", "Nope"}, false, false, "3.25.1"},
+        {"wrong listing hash", MakeFault([](auto& f) { f.WrongListingHash = true; }), {"Alpha", "Beta"}, false, true, "3.25.1"},
+        {"corrupt bytes", MakeFault([](auto& f) { f.CorruptBytes = true; }), {"Alpha", "Beta"}, true, false, "3.25.1"},
+        {"stale version", MakeFault([](auto& f) { f.StaleVersion = "3.24.0"; }), {"Alpha", "Beta"}, true, true, "3.24.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,11 +184,11 @@ TEST(FakeGameServiceTest, ScriptedFaultsShapeTheAnswers) {
         EXPECT_EQ(body.Version, c.version);
     }
 
-    fake.SetFault(FakeRoute::Payload, With([](auto& f) { f.Status = 426; }));
+    fake.SetFault(FakeRoute::Payload, MakeFault([](auto& f) { f.Status = 426; }));
     EXPECT_EQ(Post(client, "Payload/TOfficial", both).StatusCode, 426);
-    fake.SetFault(FakeRoute::Payload, With([](auto& f) { f.ResetMultiId = true; }));
+    fake.SetFault(FakeRoute::Payload, MakeFault([](auto& f) { f.ResetMultiId = true; }));
     EXPECT_EQ(Post(client, "Payload/TOfficial", tw::SerializeBody(tw::PayloadRequestBody{{"Alpha"}})).StatusCode, 200);
-    fake.SetFault(FakeRoute::RestoreIndexInfo, With([](auto& f) { f.WrongSize = 5; f.WrongDigest = true; f.Times = 1; }));
+    fake.SetFault(FakeRoute::RestoreIndexInfo, MakeFault([](auto& f) { f.WrongSize = 5; f.WrongDigest = true; f.Times = 1; }));
     const auto wrong = Decode<tw::RestoreIndexInfoBody>(Post(client, "Payload/TOfficial/RestoreIndex/Info"));
     EXPECT_EQ(wrong.Size, 5);
     EXPECT_NE(wrong.Sha256, fake.RestoreIndexSha256());
@@ -205,13 +199,13 @@ TEST(FakeGameServiceTest, ScriptedFaultsShapeTheAnswers) {
 TEST(FakeGameServiceTest, ScriptedResetIsATransportFailure) {
     FakeGameService fake(SampleModel());
     tw::ServiceClient client(fake.Settings());
-    fake.SetFault(FakeRoute::Payload, With([](auto& f) { f.ResetMultiId = true; }));
+    fake.SetFault(FakeRoute::Payload, MakeFault([](auto& f) { f.ResetMultiId = true; }));
     const auto failure = twtest::FailureOf(
         [&] { Post(client, "Payload/TOfficial", tw::SerializeBody(tw::PayloadRequestBody{{"Alpha", "Beta"}})); });
     EXPECT_EQ(failure.Kind(), ErrorKind::Http) << failure.FullText();
     EXPECT_EQ(fake.Requests(FakeRoute::Payload), tw::ServiceClient::SingleBaseAttempts);
 
-    fake.SetFault(FakeRoute::PayloadLink, With([](auto& f) { f.Reset = true; }), 0);
+    fake.SetFault(FakeRoute::PayloadLink, MakeFault([](auto& f) { f.Reset = true; }), 0);
     tw::HttpClient http(TestHttpOptions());
     EXPECT_EQ(twtest::FailureOf([&] { http.Send(Get(fake.PayloadLink(0, "TOfficial", "Alpha"))); }).Kind(),
               ErrorKind::Http);

@@ -7,6 +7,7 @@
 #include "service/PayloadGatewayPrewarm.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceEndpoints.h"
+#include "tests/support/CollectedLines.h"
 #include "tests/support/Failures.h"
 #include "tests/support/Files.h"
 #include "tests/support/service/FakeGameService.h"
@@ -16,19 +17,13 @@ namespace fs = std::filesystem;
 using twtest::Bytes;
 using twtest::FakeFault;
 using twtest::FakeGameModel;
+using twtest::MakeFault;
 using twtest::FakeGameService;
 using twtest::FakeRoute;
 using tw::OptionPayloadDownloader;
 using VuVereZaz::ErrorKind;
 
 namespace {
-
-template <class Set>
-FakeFault With(Set set) {
-    FakeFault fault;
-    set(fault);
-    return fault;
-}
 
 FakeGameModel Model(std::vector<std::string> ids = {"A", "B", "C", "D", "E"}) {
     FakeGameModel model;
@@ -52,34 +47,18 @@ struct Harness {
                 return std::vector<std::string>{"127.0.0.2", "127.0.0.3"};
             };
         downloader = std::make_unique<OptionPayloadDownloader>(
-            tw::OptionPayloadDownloadDependencies{client, order,
-                                                  [this](const std::string& line) {
-                                                      std::lock_guard guard(lock);
-                                                      lines.push_back(line);
-                                                  }},
-            inputs);
+            tw::OptionPayloadDownloadDependencies{client, order, lines.Sink()}, inputs);
     }
     tw::OptionPayloads Download(const std::vector<std::string>& ids) { return downloader->DownloadOptionPayloadsAsync(ids); }
     fs::path CacheFile(const std::string& id) const { return data.Path() / "Official" / id; }
-    int CountLogged(const std::string& text) const {
-        std::lock_guard guard(lock);
-        int n = 0;
-        for (const auto& line : lines) n += line.find(text) != std::string::npos;
-        return n;
-    }
-    std::string Log() const {
-        std::lock_guard guard(lock);
-        std::string all;
-        for (const auto& line : lines) all += line + "\n";
-        return all;
-    }
+    int CountLogged(const std::string& text) const { return lines.Count(text); }
+    std::string Log() const { return lines.Joined(); }
 
     twtest::TempDir data;
     FakeGameService fake;
     tw::ServiceClient client;
     tw::ApplyRunInputs inputs;
-    mutable std::mutex lock;
-    std::vector<std::string> lines;
+    twtest::CollectedLines lines;
     std::unique_ptr<OptionPayloadDownloader> downloader;
 };
 
@@ -130,33 +109,33 @@ TEST(OptionPayloadDownloadTest, CacheAndRoutesAsTheTableSays) {
          }},
         {"resets of multi-id requests split 4 into 2 + 2 into 1 + 1", {"A", "B", "C", "D"},
          [](Harness& h) {
-             h.fake.SetFault(FakeRoute::PayloadDirect, With([](auto& f) { f.ResetMultiId = true; }));
-             h.fake.SetFault(FakeRoute::Payload, With([](auto& f) { f.ResetMultiId = true; }));
+             h.fake.SetFault(FakeRoute::PayloadDirect, MakeFault([](auto& f) { f.ResetMultiId = true; }));
+             h.fake.SetFault(FakeRoute::Payload, MakeFault([](auto& f) { f.ResetMultiId = true; }));
          },
          {{"Apply phase | direct payload downloaded option=", 4}}, nullptr},
         {"direct 404: the API route without the fallback line", {"A"},
-         [](Harness& h) { h.fake.SetFault(FakeRoute::PayloadDirect, With([](auto& f) { f.Status = 404; })); },
+         [](Harness& h) { h.fake.SetFault(FakeRoute::PayloadDirect, MakeFault([](auto& f) { f.Status = 404; })); },
          {{"Apply phase | direct payload API status=404 NotFound, options=1, elapsed=", 1},
           {"Apply phase | direct payload failed", 0}},
          [](Harness& h, const tw::OptionPayloads&) { EXPECT_EQ(h.fake.Requests(FakeRoute::Payload), 1); }},
         {"direct 401: the API route with the fallback line", {"A"},
-         [](Harness& h) { h.fake.SetFault(FakeRoute::PayloadDirect, With([](auto& f) { f.Status = 401; })); },
+         [](Harness& h) { h.fake.SetFault(FakeRoute::PayloadDirect, MakeFault([](auto& f) { f.Status = 401; })); },
          {{"Apply phase | direct payload failed, using API fallback: HttpRequestException: 401 Unauthorized: fake service status 401", 1}},
          nullptr},
         {"a bad first link and a good second: one gateway line naming the first", {"A"},
-         [](Harness& h) { h.fake.SetFault(FakeRoute::PayloadLink, With([](auto& f) { f.CorruptBytes = true; }), 0); },
+         [](Harness& h) { h.fake.SetFault(FakeRoute::PayloadLink, MakeFault([](auto& f) { f.CorruptBytes = true; }), 0); },
          {{"Apply phase | direct payload gateway failed host=", 1},
           {"Apply phase | direct payload gateway failed host=127.0.0.2: Downloaded direct payload hash mismatch.", 1},
           {"Apply phase | direct payload gateway hits=127.0.0.3:1", 1}},
          nullptr},
         {"a listing hash unlike the manifest's: the API route", {"A"},
-         [](Harness& h) { h.fake.SetFault(FakeRoute::PayloadDirect, With([](auto& f) { f.WrongListingHash = true; })); },
+         [](Harness& h) { h.fake.SetFault(FakeRoute::PayloadDirect, MakeFault([](auto& f) { f.WrongListingHash = true; })); },
          {{"using API fallback: InvalidDataException: Direct payload hash mismatch.", 1}}, nullptr},
         {"an unknown direct item: the API route", {"A"},
-         [](Harness& h) { h.fake.SetFault(FakeRoute::PayloadDirect, With([](auto& f) { f.UnknownItems = {"Z"}; })); },
+         [](Harness& h) { h.fake.SetFault(FakeRoute::PayloadDirect, MakeFault([](auto& f) { f.UnknownItems = {"Z"}; })); },
          {{"using API fallback: InvalidDataException: Direct payload response included an unknown option.", 1}}, nullptr},
         {"extra items are kept and cached", {"A"},
-         [](Harness& h) { h.fake.SetFault(FakeRoute::PayloadDirect, With([](auto& f) { f.ExtraItems = {"B"}; })); },
+         [](Harness& h) { h.fake.SetFault(FakeRoute::PayloadDirect, MakeFault([](auto& f) { f.ExtraItems = {"B"}; })); },
          {},
          [](Harness& h, const tw::OptionPayloads& result) {
              EXPECT_EQ(result.at("B"), h.fake.PayloadOf("B"));
@@ -193,41 +172,41 @@ TEST(OptionPayloadDownloadTest, FailuresAsTheTableSays) {
         };
     };
     const std::vector<Case> cases = {
-        {"a single id that keeps being reset", {"A"}, bothRoutes(With([](auto& f) { f.Reset = true; })), ErrorKind::Http,
+        {"a single id that keeps being reset", {"A"}, bothRoutes(MakeFault([](auto& f) { f.Reset = true; })), ErrorKind::Http,
          "An error occurred while sending the request to"},
         {"426 on both routes splits down to single ids, then fails", {"A", "B", "C"},
-         bothRoutes(With([](auto& f) { f.Status = 426; })), ErrorKind::Http, "426 UpgradeRequired: fake service status 426"},
+         bothRoutes(MakeFault([](auto& f) { f.Status = 426; })), ErrorKind::Http, "426 UpgradeRequired: fake service status 426"},
         {"API route: a digest unlike the manifest's", {"A"},
          [](Harness& h) {
-             h.fake.SetFault(FakeRoute::PayloadDirect, With([](auto& f) { f.Status = 404; }));
-             h.fake.SetFault(FakeRoute::Payload, With([](auto& f) { f.CorruptBytes = true; }));
+             h.fake.SetFault(FakeRoute::PayloadDirect, MakeFault([](auto& f) { f.Status = 404; }));
+             h.fake.SetFault(FakeRoute::Payload, MakeFault([](auto& f) { f.CorruptBytes = true; }));
          },
          ErrorKind::InvalidData, "Downloaded option payload hash mismatch."},
         {"API route: an unknown item", {"A"},
          [](Harness& h) {
-             h.fake.SetFault(FakeRoute::PayloadDirect, With([](auto& f) { f.Status = 404; }));
-             h.fake.SetFault(FakeRoute::Payload, With([](auto& f) { f.UnknownItems = {"Z"}; }));
+             h.fake.SetFault(FakeRoute::PayloadDirect, MakeFault([](auto& f) { f.Status = 404; }));
+             h.fake.SetFault(FakeRoute::Payload, MakeFault([](auto& f) { f.UnknownItems = {"Z"}; }));
          },
          ErrorKind::InvalidData, "Payload response included an unknown option."},
         {"API route: a requested id missing", {"A"},
          [](Harness& h) {
-             h.fake.SetFault(FakeRoute::PayloadDirect, With([](auto& f) { f.Status = 404; }));
-             h.fake.SetFault(FakeRoute::Payload, With([](auto& f) { f.MissingItems = {"A"}; }));
+             h.fake.SetFault(FakeRoute::PayloadDirect, MakeFault([](auto& f) { f.Status = 404; }));
+             h.fake.SetFault(FakeRoute::Payload, MakeFault([](auto& f) { f.MissingItems = {"A"}; }));
          },
          ErrorKind::InvalidOperation, "Payload response did not include the requested option."},
         {"direct route: a requested id missing", {"A", "B"},
-         [](Harness& h) { h.fake.SetFault(FakeRoute::PayloadDirect, With([](auto& f) { f.MissingItems = {"B"}; })); },
+         [](Harness& h) { h.fake.SetFault(FakeRoute::PayloadDirect, MakeFault([](auto& f) { f.MissingItems = {"B"}; })); },
          ErrorKind::InvalidOperation, "Direct payload response did not include the requested option."},
         {"API route: bad Base64", {"A"},
          [](Harness& h) {
-             h.fake.SetFault(FakeRoute::PayloadDirect, With([](auto& f) { f.Status = 404; }));
+             h.fake.SetFault(FakeRoute::PayloadDirect, MakeFault([](auto& f) { f.Status = 404; }));
              h.fake.Http().Script(0, "POST", "/Payload/TOfficial",
                                   {twtest::ScriptedReply::Json(R"({"Version":"2.0","Options":[{"Name":"A","Hash":"x","Data":"***"}]})")});
          },
          ErrorKind::Format, ""},
         {"API route: not JSON", {"A"},
          [](Harness& h) {
-             h.fake.SetFault(FakeRoute::PayloadDirect, With([](auto& f) { f.Status = 404; }));
+             h.fake.SetFault(FakeRoute::PayloadDirect, MakeFault([](auto& f) { f.Status = 404; }));
              h.fake.Http().Script(0, "POST", "/Payload/TOfficial", {twtest::ScriptedReply::Json("<html>")});
          },
          ErrorKind::Json, ""},
@@ -262,8 +241,8 @@ TEST(OptionPayloadDownloadTest, ProtectedFormCacheFileIsNeverUsed) {
 
 TEST(OptionPayloadDownloadTest, OnlyPlainIdsNameCacheFiles) {
     Harness h(Model({"A", "../x"}));
-    h.fake.SetFault(FakeRoute::PayloadDirect, With([](auto& f) { f.Status = 404; }));
-    h.fake.SetFault(FakeRoute::Payload, With([](auto& f) { f.ExtraItems = {"../x"}; }));
+    h.fake.SetFault(FakeRoute::PayloadDirect, MakeFault([](auto& f) { f.Status = 404; }));
+    h.fake.SetFault(FakeRoute::Payload, MakeFault([](auto& f) { f.ExtraItems = {"../x"}; }));
     twtest::WriteFile(h.data.Path() / "x", Bytes("outside"));
     const auto result = h.Download({"A"});
     EXPECT_EQ(result.at("../x"), h.fake.PayloadOf("../x"));

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "core/base/Digest.h"
 #include "engine/RestoreIndexSources.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceSettings.h"
+#include "tests/support/CollectedLines.h"
 #include "tests/support/Failures.h"
 #include "tests/support/Files.h"
 #include "tests/support/service/FakeGameService.h"
@@ -14,6 +13,7 @@
 namespace fs = std::filesystem;
 using twtest::FakeFault;
 using twtest::FakeGameModel;
+using twtest::MakeFault;
 using twtest::FakeGameService;
 using twtest::FakeRoute;
 using tw::RestoreIndexSources;
@@ -33,44 +33,19 @@ FakeGameModel Model(const std::string& version = "1.2.3") {
     return model;
 }
 
-template <class Set>
-FakeFault With(Set set) {
-    FakeFault fault;
-    set(fault);
-    return fault;
-}
-
 struct Harness {
     explicit Harness(FakeGameModel model = Model(), std::optional<tw::ServiceSettings> settings = std::nullopt)
         : fake(std::move(model)), client(settings.value_or(fake.Settings())),
-          sources({client, nullptr, data.Path(), {}, [this](const std::string& line) {
-                       std::lock_guard guard(lock);
-                       lines.push_back(line);
-                   }}) {}
+          sources({client, nullptr, data.Path(), {}, lines.Sink()}) {}
 
     std::vector<std::uint8_t> Run(const std::string& key = "TOfficial", bool withEndpoint = true,
                                   std::optional<std::string> expected = std::string("1.2.3")) {
         return sources.GetRestoreIndexViaApiOrCacheAsync(
             key, withEndpoint ? std::optional(fake.PatchServer()) : std::nullopt, expected);
     }
-    bool Logged(const std::string& text) const {
-        std::lock_guard guard(lock);
-        for (const auto& line : lines)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-    int CountLogged(const std::string& text) const {
-        std::lock_guard guard(lock);
-        int n = 0;
-        for (const auto& line : lines) n += line.find(text) != std::string::npos;
-        return n;
-    }
-    std::string Log() const {
-        std::lock_guard guard(lock);
-        std::string all;
-        for (const auto& line : lines) all += line + "\n";
-        return all;
-    }
+    bool Logged(const std::string& text) const { return lines.Contains(text); }
+    int CountLogged(const std::string& text) const { return lines.Count(text); }
+    std::string Log() const { return lines.Joined(); }
     fs::path Cache(const std::string& platform = "TOfficial", const std::string& version = "1.2.3") const {
         return data.Path() / "RestoreIndexCache" / "PoE1" / platform / version / "_.index.bin";
     }
@@ -78,8 +53,7 @@ struct Harness {
     twtest::TempDir data;
     FakeGameService fake;
     tw::ServiceClient client;
-    mutable std::mutex lock;
-    std::vector<std::string> lines;
+    twtest::CollectedLines lines;
     RestoreIndexSources sources;
 };
 
@@ -125,7 +99,7 @@ TEST(RestoreIndexSourcesTest, SourcesInTheirOrder) {
              EXPECT_EQ(h.fake.Requests(FakeRoute::RestoreIndexInfo), 0);
          }},
         {"a stale direct body: the information is asked next",
-         [](Harness& h) { h.fake.SetFault(FakeRoute::RestoreIndexDirect, With([](auto& f) { f.StaleVersion = "1.2.2"; })); },
+         [](Harness& h) { h.fake.SetFault(FakeRoute::RestoreIndexDirect, MakeFault([](auto& f) { f.StaleVersion = "1.2.2"; })); },
          "TOfficial", true, true,
          {"skipping stale direct restore index version=1.2.2, expected=1.2.3",
           "downloading restore index from official patch CDN platform=TOfficial"},
@@ -135,7 +109,7 @@ TEST(RestoreIndexSourcesTest, SourcesInTheirOrder) {
              EXPECT_TRUE(fs::exists(h.Cache()));
          }},
         {"every direct link failing: one line per gateway, then the information path",
-         [](Harness& h) { h.fake.SetFault(FakeRoute::RestoreLink, With([](auto& f) { f.CorruptBytes = true; })); },
+         [](Harness& h) { h.fake.SetFault(FakeRoute::RestoreLink, MakeFault([](auto& f) { f.CorruptBytes = true; })); },
          "TOfficial", true, true,
          {"direct restore index gateway failed host=127.0.0.2: Downloaded restore index hash mismatch.",
           "direct restore index gateway failed host=127.0.0.3: Downloaded restore index hash mismatch.",
@@ -144,21 +118,21 @@ TEST(RestoreIndexSourcesTest, SourcesInTheirOrder) {
          [](Harness& h) { EXPECT_EQ(h.fake.Requests(FakeRoute::RestoreIndexInfo), 1); }},
         {"a longer body than the listed size is cut off and fails",
          [](Harness& h) {
-             h.fake.SetFault(FakeRoute::RestoreIndexDirect, With([](auto& f) { f.WrongSize = 100; }));
+             h.fake.SetFault(FakeRoute::RestoreIndexDirect, MakeFault([](auto& f) { f.WrongSize = 100; }));
          },
          "TOfficial", true, true, {"direct restore index gateway failed host=127.0.0.2"},
          [](Harness& h) { EXPECT_EQ(twtest::ReadFile(h.Cache()), IndexBytes()); }},
         {"a CDN answer of the wrong size: the hash-check line, then the mirror",
          [](Harness& h) {
-             h.fake.SetFault(FakeRoute::RestoreIndexDirect, With([](auto& f) { f.Status = 404; }));
-             h.fake.SetFault(FakeRoute::CdnIndex, With([](auto& f) { f.WrongSize = 10; }));
+             h.fake.SetFault(FakeRoute::RestoreIndexDirect, MakeFault([](auto& f) { f.Status = 404; }));
+             h.fake.SetFault(FakeRoute::CdnIndex, MakeFault([](auto& f) { f.WrongSize = 10; }));
          },
          "TOfficial", true, true,
          {"official patch CDN restore index failed hash check.",
           "downloading restore index from API mirror platform=TOfficial, version=1.2.3"},
          [](Harness& h) { EXPECT_EQ(h.fake.Requests(FakeRoute::RestoreIndex), 1); }},
         {"Tencent with information and no cache: only the mirror",
-         [](Harness& h) { h.fake.SetFault(FakeRoute::RestoreIndexDirect, With([](auto& f) { f.Status = 404; })); },
+         [](Harness& h) { h.fake.SetFault(FakeRoute::RestoreIndexDirect, MakeFault([](auto& f) { f.Status = 404; })); },
          "TTencent", false, true, {"downloading restore index from API mirror platform=TTencent"},
          [](Harness& h) {
              EXPECT_EQ(h.fake.PatchServerConnections(), 0);
@@ -166,22 +140,22 @@ TEST(RestoreIndexSourcesTest, SourcesInTheirOrder) {
          }},
         {"a mirror answer with a wrong digest gives nothing",
          [](Harness& h) {
-             h.fake.SetFault(FakeRoute::RestoreIndexDirect, With([](auto& f) { f.Status = 404; }));
-             h.fake.SetFault(FakeRoute::RestoreIndex, With([](auto& f) { f.CorruptBytes = true; }));
+             h.fake.SetFault(FakeRoute::RestoreIndexDirect, MakeFault([](auto& f) { f.Status = 404; }));
+             h.fake.SetFault(FakeRoute::RestoreIndex, MakeFault([](auto& f) { f.CorruptBytes = true; }));
          },
          "TTencent", false, false, {"downloaded restore index failed hash check."},
          [](Harness& h) { EXPECT_FALSE(fs::exists(h.Cache("TTencent"))); }},
         {"no description at all: the unchecked patch CDN",
          [](Harness& h) {
-             h.fake.SetFault(FakeRoute::RestoreIndexDirect, With([](auto& f) { f.Status = 404; }));
-             h.fake.SetFault(FakeRoute::RestoreIndexInfo, With([](auto& f) { f.Status = 404; }));
+             h.fake.SetFault(FakeRoute::RestoreIndexDirect, MakeFault([](auto& f) { f.Status = 404; }));
+             h.fake.SetFault(FakeRoute::RestoreIndexInfo, MakeFault([](auto& f) { f.Status = 404; }));
          },
          "TOfficial", true, true, {"downloading restore index from official patch CDN platform=TOfficial"},
          [](Harness& h) { EXPECT_FALSE(fs::exists(h.Cache())); }},
         {"a stale information body goes straight to the unchecked patch CDN",
          [](Harness& h) {
-             h.fake.SetFault(FakeRoute::RestoreIndexDirect, With([](auto& f) { f.Status = 404; }));
-             h.fake.SetFault(FakeRoute::RestoreIndexInfo, With([](auto& f) { f.StaleVersion = "1.0"; }));
+             h.fake.SetFault(FakeRoute::RestoreIndexDirect, MakeFault([](auto& f) { f.Status = 404; }));
+             h.fake.SetFault(FakeRoute::RestoreIndexInfo, MakeFault([](auto& f) { f.StaleVersion = "1.0"; }));
          },
          "TOfficial", true, true, {"skipping stale restore index info version=1.0, expected=1.2.3"},
          [](Harness& h) {

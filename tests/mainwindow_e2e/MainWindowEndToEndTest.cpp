@@ -35,6 +35,8 @@
 
 namespace {
 
+using twtest::ReadTextIfAny;
+
 using twtest::PumpUntil;
 
 namespace fs = std::filesystem;
@@ -62,11 +64,6 @@ Contents ReadAllFiles(const fs::path& package) {
     return contents;
 }
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // One process: one child service, one application with the archive as its
 // command line, the product's window services with a recording opener. Made
 // by the first test, ended after the last.
@@ -88,7 +85,7 @@ struct Shared {
                                                                dataFolder, fixtureFolder, 120);
         service->WaitUntilReady(std::chrono::seconds(30));
         // The footer's two addresses, as a published service.json has them.
-        auto settings = nlohmann::json::parse(ReadText(dataFolder / "service.json"));
+        auto settings = nlohmann::json::parse(ReadTextIfAny(dataFolder / "service.json"));
         settings["CommunityInviteUrl"] = kInvite;
         settings["WebsiteUrl"] = kWebsite;
         std::ofstream(dataFolder / "service.json") << settings.dump(2);
@@ -227,7 +224,7 @@ TEST_F(MainWindowEndToEnd, AppliesTheTickedOptionToTheCommandLineArchive) {
     ASSERT_TRUE(after.count(kThingsFile));
     EXPECT_EQ(std::string(after.at(kThingsFile).begin(), after.at(kThingsFile).end()), kThingsBytes);
     EXPECT_EQ(match[1].str(), std::to_string(written)) << status;
-    EXPECT_EQ(ReadText(dataFolder_ / "options"), "ImportantThings\n0\n");
+    EXPECT_EQ(ReadTextIfAny(dataFolder_ / "options"), "ImportantThings\n0\n");
 
     // The next start comes back with the same ticks.
     window_ = std::make_unique<MainWindow>(0);

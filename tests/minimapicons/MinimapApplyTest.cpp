@@ -24,19 +24,17 @@ using namespace twtest::minimap;
 using Gen = tw::MinimapIconsLocalGenerator;
 namespace fs = std::filesystem;
 
-enum class Form { Package, Standalone };
+using Form = twtest::ArchiveForm;
 
 fs::path WriteArchive(Form form, const fs::path& folder, const std::vector<FixtureFile>& files = StandardFiles()) {
-    static auto codec = VuVereZaz::OodleCodec::CreateStatic();
     twtest::BundleIndexBuilder builder;
     for (const FixtureFile& file : files) builder.Add("Folders/game", file.path, file.bytes);
-    fs::create_directories(folder);
-    return form == Form::Package ? twtest::WritePackage(builder, folder, *codec) : builder.WriteLoose(folder, *codec);
+    return twtest::WriteArchive(form, builder, folder);
 }
 
 QString ReadBack(const fs::path& archive, std::string_view path) {
     auto session = VuVereZaz::VuZuviRireZorariv::OpenAsync(archive.string(), "static://oo2core");
-    const auto hash = twtest::BundleIndexBuilder::HashOf(path, twtest::PathHashAlgorithm::Murmur64A);
+    const auto hash = twtest::PathHash(path);
     const auto* file = session->Index().FilesByHash().Find(hash);
     if (file == nullptr) return QStringLiteral("<missing>");
     return tw::DecodeText(session->Index().ReadFileBytesAsync(*file));
@@ -44,23 +42,12 @@ QString ReadBack(const fs::path& archive, std::string_view path) {
 
 // Runs the write step with "MinimapIcons" ticked and the given zoom.
 void Apply(twtest::EngineHarness& h, const fs::path& archive, const std::string& zoom) {
-    ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}));
-    ASSERT_TRUE(h.FinishLoad());
-    tw::ApplyRunState state;
+    tw::ApplyRunState state = h.LoadForWriteStep(archive);
     tw::ApplyRunInputs inputs;
-    state.activeSession = h.engine->Session();
-    state.pathToReopen = archive.string();
-    state.sizeBefore = std::int64_t(fs::file_size(archive));
     state.selectedOptions = {"MinimapIcons"};
     state.localMinimapIconsSelected = true;
     state.selectedCameraZoomValue = zoom;
-    auto done = std::async(std::launch::async, [&] {
-        auto session = state.activeSession;
-        auto hold = session->LockExclusive();
-        h.engine->WriteApplyReplacementsAsync(state, inputs, hold);
-        hold.RefreshArchiveOnly();
-    });
-    h.ui.PumpUntilReady(done);
+    h.WriteApplyStep(state, inputs);
     h.engine->DisposeSession();
 }
 
@@ -73,8 +60,8 @@ TEST(MinimapPipeline, ApplyLeavesTheGoldenRunsFilesInBothForms) {
     while (std::getline(lines, line)) expected.emplace_back(line.substr(66), line.substr(0, 64));
     ASSERT_GT(expected.size(), 100u);
 
-    for (const Form form : {Form::Package, Form::Standalone}) {
-        SCOPED_TRACE(form == Form::Package ? "package" : "standalone");
+    for (const Form form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         twtest::EngineHarness h([](tw::MainWindowEngineDependencies& d) {
             d.MinimapIcons = std::make_shared<tw::MinimapIconsApplyGenerator>();
         });
@@ -82,7 +69,7 @@ TEST(MinimapPipeline, ApplyLeavesTheGoldenRunsFilesInBothForms) {
         Apply(h, archive, "2.0");
         auto session = VuVereZaz::VuZuviRireZorariv::OpenAsync(archive.string(), "static://oo2core");
         for (const auto& [path, digest] : expected) {
-            const auto hash = twtest::BundleIndexBuilder::HashOf(path, twtest::PathHashAlgorithm::Murmur64A);
+            const auto hash = twtest::PathHash(path);
             const auto* file = session->Index().FilesByHash().Find(hash);
             ASSERT_NE(file, nullptr) << path;
             EXPECT_EQ(VuVereZaz::ToHex(VuVereZaz::Sha256(session->Index().ReadFileBytesAsync(*file))), digest) << path;
@@ -91,8 +78,8 @@ TEST(MinimapPipeline, ApplyLeavesTheGoldenRunsFilesInBothForms) {
 }
 
 TEST(MinimapPipeline, DamagedBundleFailsTheApplyAndLeavesTheArchive) {
-    for (const Form form : {Form::Package, Form::Standalone}) {
-        SCOPED_TRACE(form == Form::Package ? "package" : "standalone");
+    for (const Form form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         twtest::EngineHarness h([](tw::MainWindowEngineDependencies& d) {
             d.MinimapIcons = std::make_shared<tw::MinimapIconsApplyGenerator>();
         });
@@ -102,9 +89,7 @@ TEST(MinimapPipeline, DamagedBundleFailsTheApplyAndLeavesTheArchive) {
             builder.Add(file.path.find("camera") != std::string::npos ? "Folders/camera" : "Folders/game", file.path,
                         file.bytes);
         const fs::path folder = h.root.Path() / "game";
-        fs::create_directories(folder);
-        const fs::path archive =
-            form == Form::Package ? twtest::WritePackage(builder, folder, *codec) : builder.WriteLoose(folder, *codec);
+        const fs::path archive = twtest::WriteArchive(form, builder, folder);
         // Spoil the camera bundle's compressed data where it is stored.
         const std::vector<std::uint8_t> bundle = builder.BundleBytes("Folders/camera", *codec);
         const fs::path holder = form == Form::Package ? archive : folder / "Bundles2" / "Folders" / "camera.bundle.bin";
@@ -116,13 +101,8 @@ TEST(MinimapPipeline, DamagedBundleFailsTheApplyAndLeavesTheArchive) {
         const auto before = twtest::ReadFile(archive);
         const auto holderBefore = twtest::ReadFile(holder);
 
-        ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}));
-        ASSERT_TRUE(h.FinishLoad());
-        tw::ApplyRunState state;
+        tw::ApplyRunState state = h.LoadForWriteStep(archive);
         tw::ApplyRunInputs inputs;
-        state.activeSession = h.engine->Session();
-        state.pathToReopen = archive.string();
-        state.sizeBefore = std::int64_t(fs::file_size(archive));
         state.localMinimapIconsSelected = true;
         state.selectedCameraZoomValue = "2.0";
         std::optional<VuVereZaz::TwError> failure;
@@ -148,30 +128,19 @@ TEST(MinimapPipeline, DamagedBundleFailsTheApplyAndLeavesTheArchive) {
 }
 
 TEST(MinimapPipeline, ApplyThroughTheEngineInBothForms) {
-    for (const Form form : {Form::Package, Form::Standalone}) {
-        SCOPED_TRACE(form == Form::Package ? "package" : "standalone");
+    for (const Form form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         twtest::EngineHarness h([](tw::MainWindowEngineDependencies& d) {
             d.MinimapIcons = std::make_shared<tw::MinimapIconsApplyGenerator>();
         });
         const fs::path archive = WriteArchive(form, h.root.Path() / "game");
-        ASSERT_TRUE(h.engine->OpenGGPK(0, std::vector<std::string>{archive.string()}));
-        ASSERT_TRUE(h.FinishLoad());
 
-        tw::ApplyRunState state;
+        tw::ApplyRunState state = h.LoadForWriteStep(archive);
         tw::ApplyRunInputs inputs;
-        state.activeSession = h.engine->Session();
-        state.pathToReopen = archive.string();
-        state.sizeBefore = std::int64_t(fs::file_size(archive));
         state.selectedOptions = {"MinimapIcons"};
         state.localMinimapIconsSelected = true;
         state.selectedCameraZoomValue = "2.0";  // zoom step 5
-        auto done = std::async(std::launch::async, [&] {
-            auto session = state.activeSession;
-            auto hold = session->LockExclusive();
-            h.engine->WriteApplyReplacementsAsync(state, inputs, hold);
-            hold.RefreshArchiveOnly();
-        });
-        h.ui.PumpUntilReady(done);
+        h.WriteApplyStep(state, inputs);
         EXPECT_EQ(h.LogMessagesStartingWith("Apply phase | marker safety rewrites=").size(), 1u);
         EXPECT_EQ(h.LogMessagesStartingWith("Apply phase | local minimap icons generated=").size(), 1u);
         h.engine->DisposeSession();

@@ -12,22 +12,15 @@
 
 namespace {
 
+using twtest::ReadText;
+using twtest::WriteText;
+
 using namespace tw;
 using twtest::ScopedEnv;
 using Store = MinimapIconSettingsStore;
 using Markers = std::vector<MinimapIconCustomMarker>;
 
 const std::filesystem::path kDataDir = TW_MINIMAP_TEST_DATA;
-
-std::string ReadText(const std::filesystem::path& path) {
-    const auto bytes = twtest::ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-void WriteText(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // Each test gets its own data folder.
 class MinimapSettings : public ::testing::Test {

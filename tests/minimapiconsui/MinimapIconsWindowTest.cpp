@@ -4,7 +4,9 @@
 #include "minimapicons/ui/IconAtlasPickerWindow.h"
 #include "minimapicons/ui/IconPreview.h"
 #include "minimapicons/ui/MinimapIconsConfigWindow.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/app/ConfigHomeTest.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "tests/support/dds/DdsBuilder.h"
 #include "themes/TwThemeManager.h"
@@ -19,10 +21,12 @@
 #include <QTimer>
 
 #include <filesystem>
-#include <fstream>
 
 namespace tw {
 namespace {
+
+using twtest::ReadTextIfAny;
+using twtest::WriteText;
 
 using testing::Bytes;
 
@@ -39,28 +43,7 @@ QPointF Shown(int row, int column, int dx = 10, int dy = 10) {
     return QPointF((column * 64 + dx) * IconAtlas::AtlasDisplayScale, (row * 64 + dy) * IconAtlas::AtlasDisplayScale);
 }
 
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// Each test gets a data folder of its own: the suites run in parallel.
-class MinimapUiTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::TestApp();
-        ASSERT_TRUE(home_.isValid());
-        env_.Set("XDG_CONFIG_HOME", home_.path().toStdString());
-    }
-
-    QTemporaryDir home_;
-    twtest::ScopedEnv env_;
-};
+class MinimapUiTest : public test::ConfigHomeTest {};
 
 // ---- The preview ----
 
@@ -305,7 +288,7 @@ TEST_F(MinimapIconsWindowUi, DiscardAndTitleBarGiveNothingAndWriteBounds) {
         }
         EXPECT_FALSE(window.Result());
         EXPECT_FALSE(window.isVisible());
-        const std::string text = ReadText(MinimapIconsConfigWindow::WindowBoundsPath());
+        const std::string text = ReadTextIfAny(MinimapIconsConfigWindow::WindowBoundsPath());
         EXPECT_TRUE(text.ends_with("|1080|700")) << text;
     }
 }
@@ -354,14 +337,14 @@ TEST_F(MinimapIconsWindowUi, TheSeamStoresOnlyASavedResult) {
     answer("SaveButton");
     EXPECT_TRUE(EditMinimapIconSettings(nullptr, {}, {}, 0));
     ASSERT_TRUE(std::filesystem::exists(settingsPath));
-    const std::string saved = ReadText(settingsPath);
+    const std::string saved = ReadTextIfAny(settingsPath);
     EXPECT_EQ(MinimapIconSettingsStore::Load(), MinimapIconSettingsStore::Normalize(MinimapIconSettings::Default()
         .WithDefaultCustomMarkersSeeded(true).WithCustomMarkerGroupExpanded(MinimapIconGroupExpanded{}),
         MinimapIconGame::Poe1));
 
     answer("DiscardButton");
     EXPECT_FALSE(EditMinimapIconSettings(nullptr, {}, {}, 0));
-    EXPECT_EQ(ReadText(settingsPath), saved);
+    EXPECT_EQ(ReadTextIfAny(settingsPath), saved);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "minimapicons/MinimapIconsEditor.h"
 #include "minimapicons/ui/MinimapIconsConfigWindow.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/app/ConfigHomeTest.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "themes/TwThemeManager.h"
 
@@ -163,17 +164,7 @@ TEST(MinimapMarkerList, SearchAndAdd) {
 
 // ---- The widgets ----
 
-class MinimapMarkerListUi : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::TestApp();
-        ASSERT_TRUE(home_.isValid());
-        env_.Set("XDG_CONFIG_HOME", home_.path().toStdString());
-    }
-
-    QTemporaryDir home_;
-    twtest::ScopedEnv env_;
-};
+class MinimapMarkerListUi : public test::ConfigHomeTest {};
 
 std::vector<QString> HeaderTexts(QWidget& window) {
     std::vector<QString> texts;

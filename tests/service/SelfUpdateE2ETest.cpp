@@ -20,16 +20,13 @@ extern char** environ;
 
 namespace {
 
+using twtest::ReadTextIfAny;
+
 namespace fs = std::filesystem;
 using twtest::LoopbackService;
 using twtest::ScriptedReply;
 using twtest::TempDir;
 using namespace std::chrono_literals;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string DigestOf(const std::string& bytes) {
     const auto digest = VuVereZaz::Md5(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
@@ -103,7 +100,7 @@ public:
     std::string WaitForMarker(std::chrono::milliseconds limit = 15s) const {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!fs::exists(Marker()) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-        return ReadText(Marker());
+        return ReadTextIfAny(Marker());
     }
 
 private:
@@ -128,8 +125,8 @@ void Publish(LoopbackService& service, const std::string& published, const std::
     service.Script(2, "GET", "/builds/current", {ScriptedReply::Shared(bytes).Delayed(delay)});
 }
 
-const std::string V1 = ReadText(TW_UPDATE_PROBE_V1);
-const std::string V2 = ReadText(TW_UPDATE_PROBE_V2);
+const std::string V1 = ReadTextIfAny(TW_UPDATE_PROBE_V1);
+const std::string V2 = ReadTextIfAny(TW_UPDATE_PROBE_V2);
 
 TEST(SelfUpdateE2E, V1ReplacesItselfWithV2WhichStartsWithUpdatedInItsFolder) {
     ASSERT_NE(DigestOf(V1), DigestOf(V2));
@@ -139,7 +136,7 @@ TEST(SelfUpdateE2E, V1ReplacesItselfWithV2WhichStartsWithUpdatedInItsFolder) {
     install.PointAt(service);
 
     EXPECT_EQ(Install::Wait(install.Start()), 0);
-    EXPECT_TRUE(ReadText(install.Executable()) == V2);
+    EXPECT_TRUE(ReadTextIfAny(install.Executable()) == V2);
     EXPECT_TRUE(IsExecutableByOwner(install.Executable()));
     EXPECT_EQ(install.WaitForMarker(), "v2 --updated " + fs::canonical(install.Folder()).string());
     std::vector<std::string> names;
@@ -154,7 +151,7 @@ TEST(SelfUpdateE2E, OnlyWrongDigestsExit255AndLeaveTheFileUnchanged) {
     install.PointAt(service);
 
     EXPECT_EQ(Install::Wait(install.Start()), 255);
-    EXPECT_TRUE(ReadText(install.Executable()) == V1);
+    EXPECT_TRUE(ReadTextIfAny(install.Executable()) == V1);
     EXPECT_FALSE(fs::exists(install.Marker()));
 }
 
@@ -172,7 +169,7 @@ TEST(SelfUpdateE2E, AKillDuringASlowDownloadLeavesARunnableV1) {
     std::this_thread::sleep_for(200ms);
     ::kill(child, SIGKILL);
     EXPECT_EQ(Install::Wait(child), 128 + SIGKILL);
-    EXPECT_TRUE(ReadText(install.Executable()) == V1);
+    EXPECT_TRUE(ReadTextIfAny(install.Executable()) == V1);
     // At most the interrupted download's temporary file stays beside it.
     for (const auto& entry : fs::directory_iterator(install.Folder())) {
         const std::string name = entry.path().filename().string();

@@ -15,6 +15,8 @@
 
 namespace {
 
+using twtest::ReadTextIfAny;
+
 namespace fs = std::filesystem;
 using tw::SelfUpdateInstall;
 using twtest::TempDir;
@@ -35,11 +37,6 @@ public:
 void WriteText(const fs::path& path, const std::string& text, mode_t mode) {
     std::ofstream(path, std::ios::binary) << text;
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 mode_t ModeOf(const fs::path& path) {
@@ -72,7 +69,7 @@ TEST(SelfUpdateInstall, TheSwapLeavesTheNewBytesExecutableAndNoBackupOrTemporary
         Host host;
 
         SelfUpdateInstall::SwapExecutable(downloaded, exe, host, SelfUpdateInstall::DefaultEnvironment());
-        EXPECT_EQ(ReadText(exe), "new build");
+        EXPECT_EQ(ReadTextIfAny(exe), "new build");
         EXPECT_EQ(ModeOf(exe), c.expected);
         EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"tarnwick"});
         EXPECT_EQ(host.log, std::vector<std::string>{"Replacing executable. bak=" + (dir / "tarnwick.bak").string()});
@@ -130,7 +127,7 @@ TEST(SelfUpdateInstall, TheLockIsFreedBeforeTheNewBuildStartsWithUpdatedInItsFol
         EXPECT_EQ(recorded.arguments, std::vector<std::string>{"--updated"});
         EXPECT_EQ(recorded.folder, dir.Path());
         EXPECT_EQ(host.exits, std::vector<int>{0});
-        EXPECT_EQ(ReadText(exe), "new");
+        EXPECT_EQ(ReadTextIfAny(exe), "new");
         if (startFails) {
             ASSERT_EQ(host.messages.size(), 1u);
             EXPECT_EQ(host.messages[0].first,
@@ -153,7 +150,7 @@ TEST(SelfUpdateInstall, TheSpawnedBuildGetsExactlyUpdatedAndItsFolder) {
               0755);
     SelfUpdateInstall::SpawnDetached(program, {"--updated"}, dir.Path());
     for (int i = 0; i < 200 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(ReadText(marker), "1|--updated|" + fs::canonical(dir.Path()).string() + "|");
+    EXPECT_EQ(ReadTextIfAny(marker), "1|--updated|" + fs::canonical(dir.Path()).string() + "|");
 
     const auto failure =
         twtest::FailureOf([&] { SelfUpdateInstall::SpawnDetached(dir / "missing", {"--updated"}, dir.Path()); });

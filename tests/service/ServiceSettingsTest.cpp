@@ -16,15 +16,12 @@
 
 namespace {
 
+using twtest::WriteText;
+
 using namespace servicetest;
 using std::chrono::milliseconds;
 using tw::ServiceSettings;
 using VuVereZaz::ErrorKind;
-
-void WriteText(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 TEST(ServiceSettings, MissingFileGivesTheBuiltInLimitsAndNoBase) {
     twtest::TempDir dir;

@@ -101,4 +101,7 @@ private:
     std::vector<RawDirectory> directories_;
 };
 
+// The hash the fixtures' indexes know a path by (Murmur64A, the builder's default).
+inline std::uint64_t PathHash(std::string_view path) { return BundleIndexBuilder::HashOf(path, PathHashAlgorithm::Murmur64A); }
+
 }  // namespace twtest

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/base/AtomicFile.h"
 #include "core/bundles/BundleContainer.h"
 #include "core/bundles/BundleSources.h"
 #include "tests/support/GgpkBuilder.h"
@@ -10,8 +11,6 @@ namespace fs = std::filesystem;
 using namespace VuVereZaz;
 
 namespace twtest {
-
-const char* FormName(ArchiveForm form) { return form == ArchiveForm::Loose ? "Loose" : "Package"; }
 
 BundleWriteFixture::BundleWriteFixture(ArchiveForm form, const BundleIndexBuilder& builder,
                                        const std::map<std::string, std::vector<std::uint8_t>>& extraFiles)
@@ -32,6 +31,25 @@ BundleWriteFixture::BundleWriteFixture(ArchiveForm form, const BundleIndexBuilde
     }
     ReopenArchive();
     ReloadIndex();
+}
+
+void BundleWriteFixture::FailDiskWriteAt(int failAt) {
+    *injected_ = false;
+    auto maybeFail = [writes = std::make_shared<int>(0), failAt, injected = injected_] {
+        if ((*writes)++ == failAt) {
+            *injected = true;
+            throw InjectedFailure();
+        }
+    };
+    if (form_ == ArchiveForm::Loose)
+        SetAtomicWriteHookForTesting([maybeFail](std::string_view, const fs::path&) { maybeFail(); });
+    else
+        archive_->SetWriteHookForTesting([maybeFail](std::size_t) { maybeFail(); });
+}
+
+void BundleWriteFixture::ClearWriteFailure() {
+    SetAtomicWriteHookForTesting({});
+    if (archive_ != nullptr) archive_->SetWriteHookForTesting({});
 }
 
 void BundleWriteFixture::ReopenArchive() {
@@ -131,6 +149,24 @@ void AddExpected(BundleIndexBuilder& builder, ArchiveContents& expected, const s
                  const std::string& path, std::vector<std::uint8_t> bytes) {
     expected[path] = bytes;
     builder.Add(bundle, path, std::move(bytes));
+}
+
+BundleIndexBuilder SmallGameArchive(ArchiveContents& expected) {
+    BundleIndexBuilder b;
+    AddExpected(b, expected, "Folders/art", "art/a.dds", Bytes("aaaa"));
+    AddExpected(b, expected, "Folders/art", "art/b.dds", Bytes("bbbbbb"));
+    AddExpected(b, expected, "Folders/data", "data/mods.dat", Bytes("mods"));
+    return b;
+}
+
+std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t seed) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = std::uint8_t(seed + i * 13 + (i >> 9));
+    return bytes;
+}
+
+std::string HashKey(const std::string& normalisedPath) {
+    return VuVereZaz::BundleIndex::FormatHash(PathHash(normalisedPath));
 }
 
 }  // namespace twtest

@@ -11,22 +11,26 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/index/BundleIndex.h"
 #include "core/package/GgpkArchive.h"
+#include "tests/support/ArchiveFixtures.h"
 #include "tests/support/BundleIndexBuilder.h"
 #include "tests/support/Files.h"
 
 namespace twtest {
 
-enum class ArchiveForm { Loose, Package };
-const char* FormName(ArchiveForm form);
-
 // Path (or, for a record the index knows by hash only, its 16-digit hex hash) to content.
 using ArchiveContents = std::map<std::string, std::vector<std::uint8_t>>;
+
+// Thrown from a writer's seam to fail a run at a chosen step.
+struct InjectedFailure : std::runtime_error {
+    InjectedFailure() : std::runtime_error("injected failure") {}
+};
 
 class BundleWriteFixture {
 public:
@@ -47,6 +51,13 @@ public:
     void ReopenArchive();
     // Drops the index and loads it again from disk.
     void ReloadIndex();
+
+    // From now on the failAt-th disk write (counting from 0) throws
+    // InjectedFailure: a file write of the loose form, a package write of the
+    // other. Injected() tells whether it has; ClearWriteFailure() ends it.
+    void FailDiskWriteAt(int failAt);
+    bool Injected() const { return *injected_; }
+    void ClearWriteFailure();
 
     VuVereZaz::BundleBatchReplaceResult Replace(
         const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& contents,
@@ -78,10 +89,21 @@ private:
     std::filesystem::path bundleFolder_;
     std::unique_ptr<VuVereZaz::GgpkArchive> archive_;
     std::unique_ptr<VuVereZaz::BundleIndex> index_;
+    std::shared_ptr<bool> injected_ = std::make_shared<bool>(false);
 };
 
 // Adds a file to the builder and to what a reader should find.
 void AddExpected(BundleIndexBuilder& builder, ArchiveContents& expected, const std::string& bundle,
                  const std::string& path, std::vector<std::uint8_t> bytes);
+
+// Three small game files in two bundles: art/a.dds and art/b.dds in
+// "Folders/art", data/mods.dat in "Folders/data"; each also goes to expected.
+BundleIndexBuilder SmallGameArchive(ArchiveContents& expected);
+
+// Deterministic bytes that differ along the file and by seed.
+std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t seed);
+
+// The key a record known only by its hash is read back under.
+std::string HashKey(const std::string& normalisedPath);
 
 }  // namespace twtest

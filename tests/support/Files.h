@@ -34,4 +34,11 @@ bool HasOodleVectors();
 
 std::vector<std::uint8_t> Bytes(const std::string& text);
 
+// The whole file as text; throws when it cannot be read.
+std::string ReadText(const std::filesystem::path& path);
+// The same, or empty when the file cannot be read.
+std::string ReadTextIfAny(const std::filesystem::path& path);
+// text as the whole file, its folder created first.
+void WriteText(const std::filesystem::path& path, const std::string& text);
+
 }  // namespace twtest

@@ -455,4 +455,27 @@ GameArchive EnsureCachedGameArchive(const fs::path& cacheRoot, const SyntheticGa
     return archive;
 }
 
+namespace {
+
+bool TakeFlag(std::string_view arg, std::string_view name, std::string& value) {
+    if (arg.substr(0, name.size()) != name) return false;
+    value = std::string(arg.substr(name.size()));
+    return true;
+}
+
+}  // namespace
+
+std::vector<char*> TakeFixtureFlags(int argc, char** argv, GameArchiveSettings& settings) {
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        std::string value;
+        if (TakeFlag(argv[i], "--fixture_files=", value)) settings.shape.fileCount = std::stoi(value);
+        else if (TakeFlag(argv[i], "--fixture_bundles=", value)) settings.shape.bundleCount = std::stoi(value);
+        else if (TakeFlag(argv[i], "--fixture_cache=", value)) settings.cache = value;
+        else if (TakeFlag(argv[i], "--fixture_threads=", value)) settings.threads = std::stoi(value);
+        else rest.push_back(argv[i]);
+    }
+    return rest;
+}
+
 }  // namespace twtest

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/bundles/OodleCodec.h"
 #include "tests/support/SyntheticGameFiles.h"
@@ -46,5 +47,16 @@ GameArchive EnsureCachedGameArchive(const std::filesystem::path& cacheRoot,
 // codec's output for a probe input, so a build made with another codec output
 // is never reused.
 std::string GameArchiveCacheKey(const SyntheticGameShape& shape, const VuVereZaz::OodleCodec& codec);
+
+// The fixture a benchmark runs on: its shape, the cache folder and the build threads.
+struct GameArchiveSettings {
+    SyntheticGameShape shape;
+    std::filesystem::path cache;
+    int threads = 0;
+};
+
+// Takes --fixture_files=N, --fixture_bundles=N, --fixture_cache=DIR and
+// --fixture_threads=N into settings; returns argv[0] and the other arguments.
+std::vector<char*> TakeFixtureFlags(int argc, char** argv, GameArchiveSettings& settings);
 
 }  // namespace twtest

@@ -1,6 +1,11 @@
-// Peak resident memory of this process, for benchmarks that report it.
+// Peak resident memory of this process, for benchmarks that report it, and a
+// child process to run one measurement in with a memory of its own.
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -24,6 +29,20 @@ inline bool ResetPeakRss() {
     clear << "5";
     clear.flush();
     return static_cast<bool>(clear);
+}
+
+// Runs f in a forked child and waits for it; what either prints comes out in order.
+template <typename F>
+void InChild(F&& f) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        f();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
 }
 
 }  // namespace twtest

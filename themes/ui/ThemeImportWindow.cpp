@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/ui/DialogChrome.h"
 #include "app/ui/PageRegistry.h"
 #include "app/ui/ResourceBinding.h"
 #include "app/ui/ShellStyles.h"
@@ -130,16 +131,7 @@ ThemeImportWindow::ThemeImportWindow(int steps, QWidget* owner, Seams seams)
 
 void ThemeImportWindow::InitializeComponent() {
     setObjectName(QStringLiteral("ThemeImportWindow"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new QWidget(this);
-    frame->setObjectName(QStringLiteral("ThemeImportBorder"));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    ResourceBinding::BindStyle(frame, QStringLiteral("background-color"), K::PanelBackground);
-    ResourceBinding::BindStyle(frame, QStringLiteral("border-color"), K::Border);
-    ResourceBinding::SetStyle(frame, QStringLiteral("border-width"), QStringLiteral("1px"));
-    ResourceBinding::SetStyle(frame, QStringLiteral("border-style"), QStringLiteral("solid"));
-    outer->addWidget(frame);
+    QWidget* frame = AddDialogFrame(this, QStringLiteral("ThemeImportBorder"), K::PanelBackground, K::Border);
     auto* rows = new QVBoxLayout(frame);
     rows->setContentsMargins(1, 1, 1, 1);
     rows->setSpacing(0);
@@ -162,17 +154,8 @@ void ThemeImportWindow::InitializeComponent() {
     TitleText->setFont(titleFont);
     ResourceBinding::BindStyle(TitleText, QStringLiteral("color"), K::Text);
     bar->addWidget(TitleText, 1, Qt::AlignVCenter);
-    CloseButton = new QPushButton(TopBar);
-    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CloseButton = DialogCloseButton(TopBar);
     CloseButton->setFixedSize(46, 35);
-    CloseButton->setAutoDefault(false);
-    SetStyleClasses(CloseButton, {QStringLiteral("window-control"), QStringLiteral("close")});
-    auto* cross = new VectorPath("M 1,1 L 9,9 M 9,1 L 1,9", QSize(10, 10), CloseButton);
-    cross->BindStroke(K::Text);
-    cross->SetStrokeThickness(1.2);
-    auto* crossLayout = new QHBoxLayout(CloseButton);
-    crossLayout->setContentsMargins(0, 0, 0, 0);
-    crossLayout->addWidget(cross, 0, Qt::AlignCenter);
     bar->addWidget(CloseButton, 0, Qt::AlignRight | Qt::AlignVCenter);
     rows->addWidget(TopBar);
     for (QWidget* part : {static_cast<QWidget*>(TopBar), static_cast<QWidget*>(TitleText)}) part->installEventFilter(this);

@@ -18,10 +18,7 @@ using tw::MainWindowLog;
 
 namespace {
 
-std::string ReadText(const std::filesystem::path& path) {
-    const auto bytes = twtest::ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
+using twtest::ReadText;
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;

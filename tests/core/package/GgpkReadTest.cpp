@@ -7,24 +7,15 @@
 #include "core/package/GgpkArchive.h"
 #include "core/package/GgpkPaths.h"
 #include "core/base/TwError.h"
+#include "tests/support/Failures.h"
 #include "tests/support/Files.h"
 #include "tests/support/GgpkBuilder.h"
 
 using namespace VuVereZaz;
+using twtest::FailureOf;
 using twtest::GgpkBuilder;
 
 namespace {
-
-template <typename F>
-TwError Failure(F&& f) {
-    try {
-        f();
-    } catch (const TwError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "expected a failure";
-    return TwError(ErrorKind::Generic, "none");
-}
 
 GgpkBuilder SampleBuilder(std::uint32_t version) {
     GgpkBuilder b(version);
@@ -121,7 +112,7 @@ TEST(GgpkRead, BundlesOnlyOpenLoadsJustBundles2WhateverItsCase) {
     }
     twtest::TempDir dir;
     GgpkBuilder().AddFile("Art/x.dds", "x").AddFile("Bundles3/y", "y").WriteTo(dir / "p.ggpk");
-    const auto e = Failure([&] { GgpkArchive::Open((dir / "p.ggpk").string(), false, true); });
+    const auto e = FailureOf([&] { GgpkArchive::Open((dir / "p.ggpk").string(), false, true); });
     EXPECT_EQ(e.Kind(), ErrorKind::DirectoryNotFound);
     EXPECT_EQ(e.Message(), "Could not find Bundles2 in GGPK root.");
 }
@@ -141,7 +132,7 @@ TEST(GgpkRead, LookupsNormaliseSlashesAndCaseOnly) {
     };
     for (const auto& c : cases) EXPECT_EQ(archive->TryGetFile(c.path) != nullptr, c.found) << c.path;
     for (const char* blank : {"", "  "}) {
-        const auto e = Failure([&] { archive->TryGetFile(blank); });
+        const auto e = FailureOf([&] { archive->TryGetFile(blank); });
         EXPECT_EQ(e.Kind(), ErrorKind::Argument);
         EXPECT_EQ(e.ParamName(), "path");
     }
@@ -181,14 +172,14 @@ TEST(GgpkRead, RangedReadsAndTheirLimits) {
          "offset + length ('9223372036854775808') must be less than or equal to '10'."},
     };
     for (const auto& c : bad) {
-        const auto e = Failure([&] { archive->ReadFileBytesAsync(f, c.offset, c.length); });
+        const auto e = FailureOf([&] { archive->ReadFileBytesAsync(f, c.offset, c.length); });
         EXPECT_EQ(e.Kind(), ErrorKind::ArgumentOutOfRange);
         EXPECT_EQ(e.ParamName(), c.param);
         EXPECT_EQ(e.Message(), c.message);
     }
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_EQ(Failure([&] { archive->ReadFileBytesAsync(f, stop.get_token()); }).Kind(),
+    EXPECT_EQ(FailureOf([&] { archive->ReadFileBytesAsync(f, stop.get_token()); }).Kind(),
               ErrorKind::Cancelled);
 }
 
@@ -200,7 +191,7 @@ TEST(GgpkRead, AFileRunningPastTheEndOpensButFailsToRead) {
     auto archive = GgpkArchive::Open((dir / "p.ggpk").string(), false, false);
     const GgpkFile& f = *archive->TryGetFile("Bundles2/big");
     EXPECT_EQ(archive->ReadFileBytesAsync(f, 0, 200), std::vector<std::uint8_t>(200, 1));
-    const auto e = Failure([&] { archive->ReadFileBytesAsync(f); });
+    const auto e = FailureOf([&] { archive->ReadFileBytesAsync(f); });
     EXPECT_EQ(e.Kind(), ErrorKind::EndOfStream);
     EXPECT_EQ(e.Message(), "Unexpected end of GGPK file while reading Bundles2/big.");
 }
@@ -242,16 +233,16 @@ TEST(GgpkRead, OpenFailuresCarryTheirTexts) {
         SCOPED_TRACE(c.what);
         twtest::TempDir dir;
         twtest::WriteFile(dir / "p.ggpk", c.bytes);
-        const auto e = Failure([&] { GgpkArchive::Open((dir / "p.ggpk").string(), false, false); });
+        const auto e = FailureOf([&] { GgpkArchive::Open((dir / "p.ggpk").string(), false, false); });
         EXPECT_EQ(e.Kind(), c.kind) << e.FullText();
         if (!c.message.empty()) {
             EXPECT_EQ(e.Message(), c.message);
         }
     }
     twtest::TempDir dir;
-    EXPECT_EQ(Failure([&] { GgpkArchive::Open((dir / "missing.ggpk").string(), false, false); }).Kind(),
+    EXPECT_EQ(FailureOf([&] { GgpkArchive::Open((dir / "missing.ggpk").string(), false, false); }).Kind(),
               ErrorKind::FileNotFound);
-    const auto blank = Failure([&] { GgpkArchive::Open(" ", false, false); });
+    const auto blank = FailureOf([&] { GgpkArchive::Open(" ", false, false); });
     EXPECT_EQ(blank.Kind(), ErrorKind::Argument);
     EXPECT_EQ(blank.ParamName(), "path");
 }

@@ -7,26 +7,17 @@
 
 #include "core/package/GgpkArchive.h"
 #include "core/base/TwError.h"
+#include "tests/support/Failures.h"
 #include "tests/support/Files.h"
 #include "tests/support/GgpkBuilder.h"
 
 using namespace VuVereZaz;
 using twtest::Bytes;
+using twtest::FailureOf;
 using twtest::GgpkBuilder;
 using twtest::GgpkFileMap;
 
 namespace {
-
-template <typename F>
-TwError Failure(F&& f) {
-    try {
-        f();
-    } catch (const TwError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "expected a failure";
-    return TwError(ErrorKind::Generic, "none");
-}
 
 struct Package {
     twtest::TempDir dir;
@@ -207,7 +198,7 @@ TEST(GgpkWrite, ABundles2OnlyArchiveReplacesButDoesNotAdd) {
         auto archive = p.OpenWritable(true);
         // An existing path is a replacement, which needs no root rewrite.
         archive->AddOrReplaceFileAsync("bundles2/_.index.bin", Bytes("replaced index"));
-        const auto e = Failure([&] { archive->AddOrReplaceFileAsync("Bundles2/new.bin", Bytes("n")); });
+        const auto e = FailureOf([&] { archive->AddOrReplaceFileAsync("Bundles2/new.bin", Bytes("n")); });
         EXPECT_EQ(e.Kind(), ErrorKind::InvalidOperation);
         EXPECT_NE(e.Message().find("whole tree"), std::string::npos);
         EXPECT_NO_THROW(archive->AddOrReplaceFileAsync("Bundles2/_.index.bin", Bytes("again")));
@@ -284,7 +275,7 @@ TEST(GgpkWrite, RefusedWritesLeaveTheFileUntouched) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto archive = GgpkArchive::Open(p.path.string(), c.writable, false);
-        const auto e = Failure([&] { c.write(*archive); });
+        const auto e = FailureOf([&] { c.write(*archive); });
         EXPECT_EQ(e.Kind(), c.kind) << e.FullText();
         EXPECT_EQ(e.ParamName(), c.param);
         if (!c.message.empty()) {
@@ -299,7 +290,7 @@ TEST(GgpkWrite, OneWriterAtATime) {
     Package p(Sample());
     {
         auto writer = p.OpenWritable();
-        const auto e = Failure([&] { p.OpenWritable(); });
+        const auto e = FailureOf([&] { p.OpenWritable(); });
         EXPECT_EQ(e.Kind(), ErrorKind::IO);
         EXPECT_NE(e.Message().find("another writer"), std::string::npos) << e.Message();
         // Readers are not shut out.

@@ -35,19 +35,17 @@ BundleWritesWriter MovingWriter(BundleFile& moved, const BundleFile& oldPlace, c
 }
 
 TEST(ArchiveSessionConcurrencyTest, ReadsDuringFlushesAndRefreshesSeeWholeStatesOnly) {
-    auto codec = OodleCodec::CreateStatic();
     twtest::TempDir dir;
     twtest::BundleIndexBuilder b;
     b.Add("Folders/a", "data/moved.txt", Bytes("the old content"));
     b.Add("Folders/a", "data/old-place.txt", Bytes("the old content"));
     b.Add("Folders/b", "data/pad.txt", Bytes(std::string(5000, 'p')));
     b.Add("Folders/b", "data/new-place.txt", Bytes("the new content, longer"));
-    for (const bool package : {false, true}) {
-        SCOPED_TRACE(package ? "package" : "standalone");
+    for (const auto form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         twtest::TempDir folder;
-        auto session = VuZuviRireZorariv::OpenAsync(
-            (package ? twtest::WritePackage(b, folder.Path(), *codec) : b.WriteLoose(folder.Path(), *codec)).string(),
-            "static://oo2core");
+        auto session =
+            VuZuviRireZorariv::OpenAsync(twtest::WriteArchive(form, b, folder.Path()).string(), "static://oo2core");
         BundleIndex& index = session->Index();
         BundleFile& moved = *index.TryGetFile("data/moved.txt");
         std::atomic<int> flushes{0};
@@ -96,17 +94,15 @@ TEST(ArchiveSessionConcurrencyTest, ReadsDuringFlushesAndRefreshesSeeWholeStates
 }
 
 TEST(ArchiveSessionConcurrencyTest, ReadsDuringRealFlushesSeeOneOfTheWrittenContents) {
-    auto codec = OodleCodec::CreateStatic();
     twtest::BundleIndexBuilder b;
     b.Add("Folders/a", "data/edited.txt", Bytes("version original"));
     b.Add("Folders/a", "data/other.txt", Bytes(std::string(70000, 'o')));
     b.Add("Folders/b", "data/third.txt", Bytes("third"));
-    for (const bool package : {false, true}) {
-        SCOPED_TRACE(package ? "package" : "standalone");
+    for (const auto form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         twtest::TempDir folder;
-        auto session = VuZuviRireZorariv::OpenAsync(
-            (package ? twtest::WritePackage(b, folder.Path(), *codec) : b.WriteLoose(folder.Path(), *codec)).string(),
-            "static://oo2core");
+        auto session =
+            VuZuviRireZorariv::OpenAsync(twtest::WriteArchive(form, b, folder.Path()).string(), "static://oo2core");
         BundleFile& edited = *session->Index().TryGetFile("data/edited.txt");
         BundleFile& third = *session->Index().TryGetFile("data/third.txt");
 

@@ -212,12 +212,11 @@ TEST_F(ArchiveSessionTest, QueuedWritesAreReadBackAsCopiesOneContentPerRecord) {
 }
 
 TEST_F(ArchiveSessionTest, FlushedContentsAreInTheArchiveWhenItIsOpenedAgain) {
-    for (const bool package : {false, true}) {
-        SCOPED_TRACE(package ? "package" : "standalone");
+    for (const auto form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         twtest::TempDir folder;
         const auto b = TwoBundles();
-        const std::string path =
-            (package ? twtest::WritePackage(b, folder.Path(), *codec) : b.WriteLoose(folder.Path(), *codec)).string();
+        const std::string path = twtest::WriteArchive(form, b, folder.Path()).string();
         {
             auto session = VuZuviRireZorariv::OpenAsync(path, kOodle);
             session->QueueBundleFileWrite(File(*session, "data/stats.txt"), Bytes("coloured stats"), false);
@@ -233,7 +232,7 @@ TEST_F(ArchiveSessionTest, FlushedContentsAreInTheArchiveWhenItIsOpenedAgain) {
             EXPECT_EQ(Text(session->ReadBundleFile(File(*session, "art/c.dds"))), "new sea");
             EXPECT_EQ(Text(session->ReadBundleFile(File(*session, "data/b.dat"))), "bee");
             EXPECT_EQ(session->Stats().Bundles, 3);  // the tool's own bundle beside the two
-            EXPECT_EQ(session->Stats().GgpkFiles, package ? 4 : 0);
+            EXPECT_EQ(session->Stats().GgpkFiles, form == twtest::ArchiveForm::Package ? 4 : 0);
             // A second flush keeps what the tool's bundle held.
             session->QueueBundleFileWrite(File(*session, "data/b.dat"), Bytes("new bee"), true);
         }
@@ -266,13 +265,11 @@ TEST_F(ArchiveSessionTest, FlushWithNothingQueuedTouchesNeitherArchiveNorCache) 
 }
 
 TEST_F(ArchiveSessionTest, FailedWriteQueuesTheContentsAgainButNeverOverNewerOnes) {
-    for (const bool package : {false, true}) {
-        SCOPED_TRACE(package ? "package" : "standalone");
+    for (const auto form : twtest::kArchiveForms) {
+        SCOPED_TRACE(twtest::FormName(form));
         twtest::TempDir folder;
         const auto b = TwoBundles();
-        auto session = VuZuviRireZorariv::OpenAsync(
-            (package ? twtest::WritePackage(b, folder.Path(), *codec) : b.WriteLoose(folder.Path(), *codec)).string(),
-            kOodle);
+        auto session = VuZuviRireZorariv::OpenAsync(twtest::WriteArchive(form, b, folder.Path()).string(), kOodle);
         BundleFile& stats = File(*session, "data/stats.txt");
         BundleFile& bee = File(*session, "data/b.dat");
         FakeWriter writer;

@@ -10,27 +10,16 @@ using twtest::ArchiveContents;
 using twtest::ArchiveForm;
 using twtest::BundleIndexBuilder;
 using twtest::BundleWriteFixture;
+using twtest::HashKey;
 using twtest::Bytes;
 
 namespace {
-
-BundleIndexBuilder GameArchive(ArchiveContents& expected) {
-    BundleIndexBuilder b;
-    twtest::AddExpected(b, expected, "Folders/art", "art/a.dds", Bytes("aaaa"));
-    twtest::AddExpected(b, expected, "Folders/art", "art/b.dds", Bytes("bbbbbb"));
-    twtest::AddExpected(b, expected, "Folders/data", "data/mods.dat", Bytes("mods"));
-    return b;
-}
-
-std::string HashKey(const std::string& normalisedPath) {
-    return BundleIndex::FormatHash(BundleIndexBuilder::HashOf(normalisedPath, twtest::PathHashAlgorithm::Murmur64A));
-}
 
 class BundleWriterAddRemoveTest : public ::testing::TestWithParam<ArchiveForm> {};
 
 TEST_P(BundleWriterAddRemoveTest, AddedFilesGoToNewBundlesAndAreKnownByHashAfterReload) {
     ArchiveContents expected;
-    BundleWriteFixture f(GetParam(), GameArchive(expected));
+    BundleWriteFixture f(GetParam(), twtest::SmallGameArchive(expected));
     f.Replace({{"art/a.dds", Bytes("custom a")}});
     expected["art/a.dds"] = Bytes("custom a");
     const auto firstCustom = f.BundleFileBytes("VuVereZaz_0.bundle.bin");
@@ -63,7 +52,7 @@ TEST_P(BundleWriterAddRemoveTest, AddedFilesGoToNewBundlesAndAreKnownByHashAfter
 
 TEST_P(BundleWriterAddRemoveTest, AddingAKnownPathOrHashFailsBeforeAnythingIsWritten) {
     ArchiveContents expected;
-    BundleWriteFixture f(GetParam(), GameArchive(expected));
+    BundleWriteFixture f(GetParam(), twtest::SmallGameArchive(expected));
     f.Add({{"data/hashonly.txt", Bytes("h")}});
     f.ReloadIndex();  // now known by hash only
     const auto indexBefore = f.IndexFileBytes();
@@ -89,7 +78,7 @@ TEST_P(BundleWriterAddRemoveTest, AddingAKnownPathOrHashFailsBeforeAnythingIsWri
 
 TEST_P(BundleWriterAddRemoveTest, RemovingForgetsRecordsOnce) {
     ArchiveContents expected;
-    BundleWriteFixture f(GetParam(), GameArchive(expected));
+    BundleWriteFixture f(GetParam(), twtest::SmallGameArchive(expected));
     const auto indexBefore = f.IndexFileBytes();
 
     EXPECT_EQ(f.Remove({"art/nothing.dds", "\\other\\"}), 0);

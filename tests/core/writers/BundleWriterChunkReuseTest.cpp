@@ -16,6 +16,7 @@ using twtest::ArchiveContents;
 using twtest::ArchiveForm;
 using twtest::BundleIndexBuilder;
 using twtest::BundleWriteFixture;
+using twtest::Filled;
 
 namespace {
 
@@ -33,13 +34,6 @@ std::vector<std::uint8_t> Words(std::size_t size, std::uint32_t seed) {
         for (const char* w = kWords[(x >> 16) % 8]; *w != 0 && out.size() < size; ++w) out.push_back(std::uint8_t(*w));
     }
     return out;
-}
-
-// Quick to encode, for bundles of 64 MiB.
-std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t seed) {
-    std::vector<std::uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = std::uint8_t(seed + i * 13 + (i >> 9));
-    return bytes;
 }
 
 // Game files plus a tool bundle of four full chunks and a short fifth.

@@ -10,15 +10,10 @@ using twtest::ArchiveContents;
 using twtest::ArchiveForm;
 using twtest::BundleIndexBuilder;
 using twtest::BundleWriteFixture;
+using twtest::Filled;
 using twtest::Bytes;
 
 namespace {
-
-std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t seed) {
-    std::vector<std::uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = std::uint8_t(seed + i * 13 + (i >> 9));
-    return bytes;
-}
 
 // Two game bundles with a few files each.
 BundleIndexBuilder GameArchive(ArchiveContents& expected) {

@@ -19,25 +19,11 @@ using twtest::ArchiveContents;
 using twtest::ArchiveForm;
 using twtest::BundleIndexBuilder;
 using twtest::BundleWriteFixture;
+using twtest::HashKey;
+using twtest::InjectedFailure;
 using twtest::Bytes;
 
 namespace {
-
-struct InjectedFailure : std::runtime_error {
-    InjectedFailure() : std::runtime_error("injected failure") {}
-};
-
-BundleIndexBuilder GameArchive(ArchiveContents& expected) {
-    BundleIndexBuilder b;
-    twtest::AddExpected(b, expected, "Folders/art", "art/a.dds", Bytes("aaaa"));
-    twtest::AddExpected(b, expected, "Folders/art", "art/b.dds", Bytes("bbbbbb"));
-    twtest::AddExpected(b, expected, "Folders/data", "data/mods.dat", Bytes("mods"));
-    return b;
-}
-
-std::string HashKey(const std::string& normalisedPath) {
-    return BundleIndex::FormatHash(BundleIndexBuilder::HashOf(normalisedPath, twtest::PathHashAlgorithm::Murmur64A));
-}
 
 bool HasName(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -47,7 +33,7 @@ class BundleWriterReuseTest : public ::testing::TestWithParam<ArchiveForm> {};
 
 TEST_P(BundleWriterReuseTest, AddsFillABundleNothingPointsIntoBeforeTakingANewNumber) {
     ArchiveContents expected;
-    BundleWriteFixture f(GetParam(), GameArchive(expected));
+    BundleWriteFixture f(GetParam(), twtest::SmallGameArchive(expected));
     f.Replace({{"art/a.dds", Bytes("custom a")}});
     // VuVereZaz_0 is still what the index on disk reads a from: the file moves on to VuVereZaz_1.
     f.Replace({{"art/a.dds", Bytes("custom a again")}});
@@ -78,25 +64,14 @@ TEST_P(BundleWriterReuseTest, ABundleOnlyTheIndexOnDiskPointsIntoKeepsItsBytes) 
     for (int failAt = 0;; ++failAt) {
         ASSERT_LT(failAt, 200);
         ArchiveContents expected;
-        BundleWriteFixture f(GetParam(), GameArchive(expected));
+        BundleWriteFixture f(GetParam(), twtest::SmallGameArchive(expected));
         f.Replace({{"art/a.dds", Bytes("custom a")}});
         expected["art/a.dds"] = Bytes("custom a");
         const auto bundleBytes = f.BundleFileBytes("VuVereZaz_0.bundle.bin");
         const std::vector<std::string> paths = {"art/a.dds"};
         auto undo = RemoveFilesFromIndexInMemory(f.Index(), paths);
 
-        int writes = 0;
-        bool injected = false;
-        auto maybeFail = [&] {
-            if (writes++ == failAt) {
-                injected = true;
-                throw InjectedFailure();
-            }
-        };
-        if (f.Form() == ArchiveForm::Loose)
-            SetAtomicWriteHookForTesting([&](std::string_view, const auto&) { maybeFail(); });
-        else
-            f.Archive()->SetWriteHookForTesting([&](std::size_t) { maybeFail(); });
+        f.FailDiskWriteAt(failAt);
         bool failed = false;
         try {
             f.Add({{"data/new.txt", Bytes("a new file of other bytes")}});
@@ -105,9 +80,8 @@ TEST_P(BundleWriterReuseTest, ABundleOnlyTheIndexOnDiskPointsIntoKeepsItsBytes) 
         } catch (const TwError&) {
             failed = true;
         }
-        SetAtomicWriteHookForTesting({});
-        if (f.Archive() != nullptr) f.Archive()->SetWriteHookForTesting({});
-        EXPECT_EQ(failed, injected);
+        f.ClearWriteFailure();
+        EXPECT_EQ(failed, f.Injected());
         EXPECT_EQ(f.BundleFileBytes("VuVereZaz_0.bundle.bin"), bundleBytes) << "write " << failAt;
         if (!failed) {
             undo->Commit();
@@ -170,7 +144,7 @@ std::uint64_t LiveToolContent(BundleIndex& index) {
 
 TEST_P(BundleWriterReuseTest, FiftyRoundsOfMixedWritesKeepTheInstallAboutTheSameSize) {
     ArchiveContents expected;
-    BundleIndexBuilder builder = GameArchive(expected);
+    BundleIndexBuilder builder = twtest::SmallGameArchive(expected);
     twtest::AddExpected(builder, expected, "Folders/data", "data/big.dat", Noise(3 << 20, 0));
     BundleWriteFixture f(GetParam(), builder);
 

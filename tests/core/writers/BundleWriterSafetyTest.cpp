@@ -16,19 +16,13 @@ using twtest::ArchiveContents;
 using twtest::ArchiveForm;
 using twtest::BundleIndexBuilder;
 using twtest::BundleWriteFixture;
+using twtest::InjectedFailure;
 using twtest::Bytes;
 
 namespace {
 
-struct InjectedFailure : std::runtime_error {
-    InjectedFailure() : std::runtime_error("injected failure") {}
-};
-
 BundleIndexBuilder GameArchive(ArchiveContents& expected) {
-    BundleIndexBuilder b;
-    twtest::AddExpected(b, expected, "Folders/art", "art/a.dds", Bytes("aaaa"));
-    twtest::AddExpected(b, expected, "Folders/art", "art/b.dds", Bytes("bbbbbb"));
-    twtest::AddExpected(b, expected, "Folders/data", "data/mods.dat", Bytes("mods"));
+    BundleIndexBuilder b = twtest::SmallGameArchive(expected);
     twtest::AddExpected(b, expected, "Folders/data", "data/other.dat", Bytes("other"));
     return b;
 }
@@ -123,18 +117,7 @@ TEST_P(BundleWriterSafetyTest, EveryFailedDiskWriteLeavesTheOldOrTheNewState) {
     for (int failAt = 0;; ++failAt) {
         ASSERT_LT(failAt, 200);
         const auto before = StateOf(f.Index());
-        int writes = 0;
-        bool injected = false;
-        auto maybeFail = [&] {
-            if (writes++ == failAt) {
-                injected = true;
-                throw InjectedFailure();
-            }
-        };
-        if (f.Form() == ArchiveForm::Loose)
-            SetAtomicWriteHookForTesting([&](std::string_view, const auto&) { maybeFail(); });
-        else
-            f.Archive()->SetWriteHookForTesting([&](std::size_t) { maybeFail(); });
+        f.FailDiskWriteAt(failAt);
 
         bool failed = false;
         try {
@@ -145,9 +128,8 @@ TEST_P(BundleWriterSafetyTest, EveryFailedDiskWriteLeavesTheOldOrTheNewState) {
             failed = true;  // the package reports its failed write in its own words
             EXPECT_NE(e.FullText().find("injected failure"), std::string::npos) << e.FullText();
         }
-        SetAtomicWriteHookForTesting({});
-        if (f.Archive() != nullptr) f.Archive()->SetWriteHookForTesting({});
-        EXPECT_EQ(failed, injected) << failAt;
+        f.ClearWriteFailure();
+        EXPECT_EQ(failed, f.Injected()) << failAt;
         if (!failed) {
             EXPECT_GE(failAt, 4) << "the run makes several writes";
             EXPECT_EQ(f.ReadBackFromDisk(), after);

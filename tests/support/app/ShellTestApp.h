@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QColor>
+#include <QFuture>
 #include <QImage>
 #include <QPoint>
+#include <QTest>
 #include <QWidget>
 
 #include "app/ui/App.h"
@@ -23,6 +25,13 @@ QImage Render(QWidget& widget);
 QColor PixelAt(QWidget& widget, QPoint at);
 // Hex "#AARRGGBB" of a colour, for readable failures.
 std::string Argb(const QColor& color);
+
+// Pumps events for up to a second until the future has finished; whether it has.
+template <typename T>
+bool WaitForFinished(const QFuture<T>& future) {
+    for (int i = 0; i < 200 && !future.isFinished(); ++i) QTest::qWait(5);
+    return future.isFinished();
+}
 
 // The message box on screen, or null.
 MessageBox* VisibleMessageBox();

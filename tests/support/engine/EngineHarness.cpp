@@ -1,9 +1,12 @@
 #include "tests/support/engine/EngineHarness.h"
 
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "core/session/ArchiveSession.h"
 
 namespace twtest {
 
@@ -125,6 +128,30 @@ bool EngineHarness::FinishLoad() {
     const auto task = engine->ArchiveLoadTask();
     if (!task.valid()) throw std::runtime_error("no archive load is running");
     return ui.PumpUntilReady(task);
+}
+
+void EngineHarness::LoadArchive(const std::filesystem::path& archive) {
+    if (!engine->OpenGGPK(0, std::vector<std::string>{archive.string()}) || !FinishLoad())
+        throw std::runtime_error("fixture did not load");
+}
+
+tw::ApplyRunState EngineHarness::LoadForWriteStep(const std::filesystem::path& archive) {
+    LoadArchive(archive);
+    tw::ApplyRunState state;
+    state.activeSession = engine->Session();
+    state.pathToReopen = archive.string();
+    state.sizeBefore = std::int64_t(std::filesystem::file_size(archive));
+    return state;
+}
+
+void EngineHarness::WriteApplyStep(tw::ApplyRunState& state, const tw::ApplyRunInputs& inputs) {
+    auto done = std::async(std::launch::async, [&] {
+        auto session = state.activeSession;
+        auto hold = session->LockExclusive();
+        engine->WriteApplyReplacementsAsync(state, inputs, hold);
+        hold.RefreshArchiveOnly();
+    });
+    ui.PumpUntilReady(done);
 }
 
 void EngineHarness::Settle() {

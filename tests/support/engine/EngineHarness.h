@@ -88,6 +88,15 @@ public:
 
     // Pumps until the current background load has ended; its result.
     bool FinishLoad();
+    // Opens the archive through the engine and pumps until it has loaded;
+    // throws when it does not.
+    void LoadArchive(const std::filesystem::path& archive);
+    // The same, then the state the apply run's write step starts from: the
+    // loaded session, the path to reopen and the archive's size.
+    tw::ApplyRunState LoadForWriteStep(const std::filesystem::path& archive);
+    // The apply run's write step on a worker under the session's exclusive
+    // hold, then the archive-only refresh; pumps until it has ended.
+    void WriteApplyStep(tw::ApplyRunState& state, const tw::ApplyRunInputs& inputs);
     // Pumps until the engine's threads have nothing left to do with the window.
     void Settle();
 };

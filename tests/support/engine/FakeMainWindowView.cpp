@@ -32,16 +32,7 @@ bool FakeMainWindowView::AllEnabled(std::initializer_list<std::string_view> name
 
 std::unique_ptr<tw::IFooterTimer> FakeMainWindowView::CreateTimer(std::chrono::milliseconds interval,
                                                                   std::function<void()> tick) {
-    auto state = std::make_shared<TimerState>(TimerState{interval, std::move(tick)});
-    timers.push_back(state);
-    struct Timer final : tw::IFooterTimer {
-        std::shared_ptr<TimerState> state;
-        explicit Timer(std::shared_ptr<TimerState> s) : state(std::move(s)) {}
-        ~Timer() override { state->alive = false; }
-        void Start() override { state->running = true; }
-        void Stop() override { state->running = false; }
-    };
-    return std::make_unique<Timer>(state);
+    return timers.Create(interval, std::move(tick));
 }
 
 std::optional<std::string> FakeMainWindowView::PickArchiveFile(const tw::ArchivePickerRequest& request) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/MainWindowView.h"
+#include "tests/support/engine/FakeFooterTimers.h"
 
 namespace twtest {
 
@@ -25,12 +26,6 @@ public:
         std::string text;
         std::string title;
         bool operator==(const Box&) const = default;
-    };
-    struct TimerState {
-        std::chrono::milliseconds interval;
-        std::function<void()> tick;
-        bool running = false;
-        bool alive = true;
     };
 
     // Footer.
@@ -42,7 +37,7 @@ public:
     tw::FooterBrush progressBrush = tw::FooterBrush::Transparent;
     bool indeterminate = false;
     double progressValue = 0, progressMaximum = 0;
-    std::vector<std::shared_ptr<TimerState>> timers;
+    FakeFooterTimers timers;
 
     // Controls never touched are absent.
     std::map<std::string, bool, std::less<>> enabled, visible;

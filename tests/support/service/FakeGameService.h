@@ -84,6 +84,14 @@ struct FakeFault {
     int Times = -1;                           // requests it applies to; -1 all
 };
 
+// A fault built in place: MakeFault([](FakeFault& f) { f.Status = 503; f.Times = 1; }).
+template <class Set>
+FakeFault MakeFault(Set set) {
+    FakeFault fault;
+    set(fault);
+    return fault;
+}
+
 class FakeGameService {
 public:
     // addresses: the service host, then the two gateways (loopback addresses).
