@@ -1,6 +1,8 @@
 // Mermaid and Selkie LZ sub-chunks (one bitstream): literal and command
 // arrays, near and far offsets, then the command loop per 64 KiB half.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "codec/Format.h"
 #include "codec/LzCommon.h"
@@ -32,6 +34,22 @@ MermaidScratch& ThreadScratch() {
 // `halfStart` bytes into the stream.
 bool ReadFarOffsets(LzCursor& in, std::size_t count, std::uint64_t halfStart, std::uint32_t* out) {
     const bool longForm = halfStart >= kFarOffsetLongFrom - 1;
+    if (!longForm && count < in.Remaining() / 3) {
+        // All 3-byte offsets: each read as 4 bytes, the last of which lies
+        // inside the payload (3 * count + 1 <= Remaining()); one range test for
+        // the lot instead of one per offset.
+        const std::uint8_t* p = in.Here();
+        std::uint32_t highest = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint32_t off;
+            std::memcpy(&off, p + 3 * i, 4);
+            if constexpr (std::endian::native == std::endian::big) off = __builtin_bswap32(off);
+            off &= 0xFFFFFF;
+            highest = std::max(highest, off);
+            out[i] = off;
+        }
+        return highest <= halfStart && in.Skip(3 * count);
+    }
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t off = 0;
         if (!in.ReadLE24(off)) return false;
