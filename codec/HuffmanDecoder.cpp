@@ -384,9 +384,12 @@ struct Triple {
 // stream reads its window afresh at its bit address every round: the read
 // waits only for the last round's marker count, not for a merge with the
 // bits left over. (One part's three streams gain nothing from this loop:
-// they wait on their lookups.)
+// they wait on their lookups.) Bits is the table's index width where the
+// caller knows it (the mask then is an immediate and frees a register), or 0.
+template <int Bits>
 [[gnu::always_inline]] inline void DecodeBulk(Part& first, Part& second, const TableEntry* table,
-                                              std::size_t mask) {
+                                              std::size_t runtimeMask) {
+    const std::size_t mask = Bits ? (std::size_t(1) << Bits) - 1 : runtimeMask;
     for (;;) {
         std::size_t rounds = (std::min(first.n - first.done, second.n - second.done)) / 15;
         for (const Part* q : {&first, &second})
@@ -415,11 +418,22 @@ struct Triple {
     }
 }
 
+// The widths most tables have get a loop of their own.
+[[gnu::always_inline]] inline void DecodeBulkAnyBits(Part& first, Part& second, const TableEntry* table,
+                                                     std::size_t mask) {
+    switch (mask) {
+    case 0x7FF: DecodeBulk<11>(first, second, table, mask); break;
+    case 0x3FF: DecodeBulk<10>(first, second, table, mask); break;
+    case 0x1FF: DecodeBulk<9>(first, second, table, mask); break;
+    default: DecodeBulk<0>(first, second, table, mask); break;
+    }
+}
+
 // The bulk loop on its own, out of line: inlined into the whole decode it
 // loses 2-3 % to the larger function's register allocation.
 [[gnu::noinline]] void DecodeBulkPlain(Part& first, Part& second, const TableEntry* table,
                                        std::size_t mask) {
-    DecodeBulk(first, second, table, mask);
+    DecodeBulkAnyBits(first, second, table, mask);
 }
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 void DecodeBulkBmi2(Part& first, Part& second, const TableEntry* table, std::size_t mask);
@@ -485,7 +499,7 @@ bool DecodeHuffmanPlain(std::span<const std::uint8_t> src, std::span<std::uint8_
 // and free of the shift-count register.
 [[gnu::target("bmi,bmi2,lzcnt")]] [[gnu::noinline]] void DecodeBulkBmi2(
     Part& first, Part& second, const TableEntry* table, std::size_t mask) {
-    DecodeBulk(first, second, table, mask);
+    DecodeBulkAnyBits(first, second, table, mask);
 }
 [[gnu::target("bmi,bmi2,lzcnt")]] bool DecodeHuffmanBmi2(std::span<const std::uint8_t> src,
                                                          std::span<std::uint8_t> dst, bool twoHalves) {
