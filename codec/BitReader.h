@@ -151,6 +151,10 @@ private:
     std::size_t pos_ = 0;
 };
 
+// The bulk loops' bit addresses are byte addresses times eight: they need
+// 64-bit addresses, whose top bits are free.
+static_assert(sizeof(std::uintptr_t) == 8, "bit addresses need 64-bit addresses");
+
 // LSB-first reader for the Huffman and tANS payloads. The span is the whole
 // readable area; `start` is where this stream begins (forward: first byte,
 // backward: one past its first byte).
