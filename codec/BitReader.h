@@ -183,22 +183,21 @@ public:
         return (size_ - 8 - next_) / 7 + 1;
     }
 
-    // The state as a marked window for a loop that refills by itself: the
-    // buffered bits, a 1 just above them, zeros above that; and the next
-    // byte. Only while UncheckedRefills() > 0, which the hand-over keeps
-    // (it may give back one byte, never take one).
-    std::uint64_t TakeMarked(const std::uint8_t*& next) {
-        if (avail_ > 63) {  // the byte-wise path can leave 64 bits
-            avail_ -= 8;
-            --next_;
-        }
-        next = data_ + next_;
-        return (window_ & ((std::uint64_t(1) << avail_) - 1)) | (std::uint64_t(1) << avail_);
+    // The state as the address, in bits, of the first unconsumed bit (the
+    // byte's address times eight plus the bits of it consumed), for a loop
+    // that reads by itself; only while UncheckedRefills() > 0. That address's
+    // byte is at most next_, so the loop's eight-byte reads, each at most 7
+    // bytes on from the last, stay in bounds for UncheckedRefills() reads.
+    std::uintptr_t TakeBitAddress() const {
+        return (reinterpret_cast<std::uintptr_t>(data_) + next_) * 8 - std::uintptr_t(avail_);
     }
-    void PutMarked(const std::uint8_t* next, std::uint64_t marked) {
-        avail_ = 63 - std::countl_zero(marked);
-        window_ = marked ^ (std::uint64_t(1) << avail_);
-        next_ = std::size_t(next - data_);
+    // Back from the loop: the reader as if it had consumed the bits itself.
+    void PutBitAddress(std::uintptr_t bits) {
+        next_ = (bits >> 3) - reinterpret_cast<std::uintptr_t>(data_);
+        window_ = 0;
+        avail_ = 0;
+        Refill();
+        Consume(int(bits & 7));
     }
 
     std::uint64_t Window() const { return window_; }
@@ -249,19 +248,22 @@ public:
         if (next_ < 8 || next_ > kNoWrap) return 0;
         return (next_ - 8) / 7 + 1;
     }
-    // As LsbForward's; `next` is one past the next byte.
-    std::uint64_t TakeMarked(const std::uint8_t*& next) {
-        if (avail_ > 63) {
-            avail_ -= 8;
-            ++next_;
-        }
-        next = data_ + next_;
-        return (window_ & ((std::uint64_t(1) << avail_) - 1)) | (std::uint64_t(1) << avail_);
+    // The state for a loop that reads by itself, as a descending bit address:
+    // eight times the address of the eight bytes that end with the first
+    // unconsumed bit's byte, plus 7, minus the bits of that byte consumed. So
+    // consuming n bits subtracts n, the eight bytes to read are at (a >> 3)
+    // and the bits to drop are (~a & 7). Those bytes start at most 8 bytes
+    // below next_ (and end below the stream's start), and each read moves at
+    // most 7 bytes down, so UncheckedRefills() reads stay in bounds.
+    std::uintptr_t TakeBitAddress() const {
+        return (reinterpret_cast<std::uintptr_t>(data_) + next_ - 8) * 8 + 7 + std::uintptr_t(avail_);
     }
-    void PutMarked(const std::uint8_t* next, std::uint64_t marked) {
-        avail_ = 63 - std::countl_zero(marked);
-        window_ = marked ^ (std::uint64_t(1) << avail_);
-        next_ = std::size_t(next - data_);
+    void PutBitAddress(std::uintptr_t bits) {
+        next_ = (bits >> 3) + 8 - reinterpret_cast<std::uintptr_t>(data_);
+        window_ = 0;
+        avail_ = 0;
+        Refill();
+        Consume(int(~bits & 7));
     }
 
     std::uint64_t Window() const { return window_; }

@@ -315,69 +315,81 @@ TW_HUFFMAN_INLINE bool FinishPart(const Part& part, const TableEntry* table, std
     return a.Position() == part.split && c.Position() == std::ptrdiff_t(b.Position());
 }
 
-// A stream of the bulk loop: a marked window (the buffered bits, a 1 just
-// above them) and its next byte.
-struct Lane {
-    std::uint64_t window;
-    const std::uint8_t* next;
-};
-
-// The readers' eight-byte refill on a marked window: the marker's place is the
-// count of buffered bits.
+// A stream of the bulk loop, kept between rounds as the bit address of its
+// next bit (see the readers' TakeBitAddress); within a round, the eight bytes
+// there less the bits already consumed of the first, with a marker in the top
+// bit. Five codes take at most 55 of the window's 57 or more bits, so the
+// marker is never looked up, and the zeros it was shifted past are the bits
+// consumed.
 template <bool Backward>
-[[gnu::always_inline]] inline void RefillLane(Lane& l) {
-    const int avail = 63 - std::countl_zero(l.window);
-    const std::uint64_t v = Backward ? bits::Load64BE(l.next - 8) : bits::Load64LE(l.next);
-    const std::uint64_t merged = (l.window ^ (std::uint64_t(1) << avail)) | (v << avail);
-    const std::size_t advance = std::size_t(63 - avail) >> 3;
-    l.next = Backward ? l.next - advance : l.next + advance;
-    const int top = avail | 56;
-    l.window = (merged & ((std::uint64_t(1) << top) - 1)) | (std::uint64_t(1) << top);
-}
+struct Lane {
+    std::uintptr_t bits;
+    std::uint64_t window;
 
-[[gnu::always_inline]] inline std::uint8_t LaneSymbol(Lane& l, const TableEntry* table,
-                                                      std::size_t mask) {
-    const std::uint32_t e = table[l.window & mask];
-    l.window >>= (e & 63);  // the length, at most 11
-    return std::uint8_t(e >> 8);
-}
+    [[gnu::always_inline]] void Load() {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bits >> 3);
+        const std::uint64_t v = Backward ? bits::Load64BE(p) : bits::Load64LE(p);
+        const unsigned drop = unsigned(Backward ? ~bits & 7 : bits & 7);
+        window = (v >> drop) | (std::uint64_t(1) << 63);
+    }
+    [[gnu::always_inline]] void Advance() {
+        const auto used = std::uintptr_t(std::countl_zero(window));
+        bits = Backward ? bits - used : bits + used;
+    }
+    [[gnu::always_inline]] std::uint8_t Symbol(const TableEntry* table, std::size_t mask) {
+        const std::uint32_t e = table[window & mask];
+        window >>= (e & 63);  // the length, at most 11
+        return std::uint8_t(e >> 8);
+    }
+};
 
 // One part's three streams and its output in the bulk loop.
 struct Triple {
-    Lane a, b, c;
+    Lane<false> a, b;
+    Lane<true> c;
     std::uint8_t* out;
 
     [[gnu::always_inline]] void Take(Part& part) {
-        a.window = part.a.TakeMarked(a.next);
-        b.window = part.b.TakeMarked(b.next);
-        c.window = part.c.TakeMarked(c.next);
+        a.bits = part.a.TakeBitAddress();
+        b.bits = part.b.TakeBitAddress();
+        c.bits = part.c.TakeBitAddress();
         out = part.out + part.done;
     }
     [[gnu::always_inline]] void Put(Part& part, std::size_t symbols) const {
-        part.a.PutMarked(a.next, a.window);
-        part.b.PutMarked(b.next, b.window);
-        part.c.PutMarked(c.next, c.window);
+        part.a.PutBitAddress(a.bits);
+        part.b.PutBitAddress(b.bits);
+        part.c.PutBitAddress(c.bits);
         part.done += symbols;
     }
-    [[gnu::always_inline]] void Refill() {
-        RefillLane<false>(a);
-        RefillLane<true>(c);
-        RefillLane<false>(b);
+    [[gnu::always_inline]] void Load() {
+        a.Load();
+        c.Load();
+        b.Load();
+    }
+    [[gnu::always_inline]] void Advance() {
+        a.Advance();
+        c.Advance();
+        b.Advance();
     }
     [[gnu::always_inline]] void Decode3(int k, const TableEntry* table, std::size_t mask) {
-        out[k] = LaneSymbol(a, table, mask);
-        out[k + 1] = LaneSymbol(c, table, mask);
-        out[k + 2] = LaneSymbol(b, table, mask);
+        out[k] = a.Symbol(table, mask);
+        out[k + 1] = c.Symbol(table, mask);
+        out[k + 2] = b.Symbol(table, mask);
     }
 };
 
 // Both halves' six streams at once, 15 symbols per half and round, while
-// every stream's refill is proven to take its eight-byte path, so neither
-// refills nor counts are tested inside. A refill leaves at least 56 bits, five
-// codes take at most 55, so the marker never reaches a looked-up bit. (One
-// part's three streams gain nothing from this: they wait on their lookups.)
+// every stream's eight-byte read is proven in bounds (a round moves a stream
+// at most 7 bytes), so neither reads nor counts are tested inside. Each
+// stream reads its window afresh at its bit address every round: the read
+// waits only for the last round's marker count, not for a merge with the
+// bits left over. (One part's three streams gain nothing from this loop:
+// they wait on their lookups.) Bits is the table's index width where the
+// caller knows it (the mask then is an immediate and frees a register), or 0.
+template <int Bits>
 [[gnu::always_inline]] inline void DecodeBulk(Part& first, Part& second, const TableEntry* table,
-                                              std::size_t mask) {
+                                              std::size_t runtimeMask) {
+    const std::size_t mask = Bits ? (std::size_t(1) << Bits) - 1 : runtimeMask;
     for (;;) {
         std::size_t rounds = (std::min(first.n - first.done, second.n - second.done)) / 15;
         for (const Part* q : {&first, &second})
@@ -389,13 +401,15 @@ struct Triple {
         t0.Take(first);
         t1.Take(second);
         for (std::size_t r = 0; r < rounds; ++r) {
-            t0.Refill();
-            t1.Refill();
+            t0.Load();
+            t1.Load();
 #pragma GCC unroll 5
             for (int k = 0; k < 15; k += 3) {
                 t0.Decode3(k, table, mask);
                 t1.Decode3(k, table, mask);
             }
+            t0.Advance();
+            t1.Advance();
             t0.out += 15;
             t1.out += 15;
         }
@@ -404,11 +418,22 @@ struct Triple {
     }
 }
 
+// The widths most tables have get a loop of their own.
+[[gnu::always_inline]] inline void DecodeBulkAnyBits(Part& first, Part& second, const TableEntry* table,
+                                                     std::size_t mask) {
+    switch (mask) {
+    case 0x7FF: DecodeBulk<11>(first, second, table, mask); break;
+    case 0x3FF: DecodeBulk<10>(first, second, table, mask); break;
+    case 0x1FF: DecodeBulk<9>(first, second, table, mask); break;
+    default: DecodeBulk<0>(first, second, table, mask); break;
+    }
+}
+
 // The bulk loop on its own, out of line: inlined into the whole decode it
 // loses 2-3 % to the larger function's register allocation.
 [[gnu::noinline]] void DecodeBulkPlain(Part& first, Part& second, const TableEntry* table,
                                        std::size_t mask) {
-    DecodeBulk(first, second, table, mask);
+    DecodeBulkAnyBits(first, second, table, mask);
 }
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 void DecodeBulkBmi2(Part& first, Part& second, const TableEntry* table, std::size_t mask);
@@ -474,7 +499,7 @@ bool DecodeHuffmanPlain(std::span<const std::uint8_t> src, std::span<std::uint8_
 // and free of the shift-count register.
 [[gnu::target("bmi,bmi2,lzcnt")]] [[gnu::noinline]] void DecodeBulkBmi2(
     Part& first, Part& second, const TableEntry* table, std::size_t mask) {
-    DecodeBulk(first, second, table, mask);
+    DecodeBulkAnyBits(first, second, table, mask);
 }
 [[gnu::target("bmi,bmi2,lzcnt")]] bool DecodeHuffmanBmi2(std::span<const std::uint8_t> src,
                                                          std::span<std::uint8_t> dst, bool twoHalves) {

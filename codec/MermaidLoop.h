@@ -275,43 +275,75 @@ template <bool kDeltaLiterals, bool kWindow>
                 }
             };
 #ifdef TW_MERMAID_WINDOW
-            // Short delta-literal tokens while the distance stays within 8 to
-            // 16, starting with c. Each stays inside the stretch's proven room:
-            // its 16-byte literal store reaches 16 bytes from where it starts,
-            // its 16-byte match store 7 + 16.
+            // Short delta-literal tokens from c on while the distance stays 8
+            // or more. Their sources at distances 8 to 16 are in the window;
+            // farther ones are loaded, and the window goes on with what they
+            // wrote, so a token coming back to a short distance needs no reload.
+            // Each stays inside the stretch's proven room: its 16-byte literal
+            // store reaches 16 bytes from where it starts, its 16-byte match
+            // store 7 + 16. A load at a distance above 16 reads 16 bytes that
+            // all lie before dst (the distance was tested when taken).
             auto windowed = [&](std::uint32_t c) {
                 // dst - out >= 16: tested by the caller, or the stretch is deep.
                 __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst - 16));
-                for (;;) {
+                // At most 7 literals at 8 <= recent: every byte they add is in
+                // the window or before dst.
+                auto addLiterals = [&](__m128i back) {
                     const std::size_t litLen = c & 7;
-                    const std::size_t matchLen = (c >> 3) & 15;
-                    // At most 7 literals at 8 <= recent: every byte they add is in the window.
                     const __m128i sum =
-                        _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lit)),
-                                     WindowFrom(window, recent));
+                        _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lit)), back);
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), sum);
                     window = WindowAfter(window, sum, litLen);
                     dst += litLen;
                     lit += litLen;
-                    if (!takeOffset(c)) [[unlikely]] return false;
-                    if (recent - 8 > 8) {
-                        // Outside the window: the match the usual way, and the window ends.
-                        if (recent >= 16) {
-                            std::memcpy(dst, dst - recent, 16);
-                        } else {
-                            CopyShortDistance(dst, recent, matchLen);
-                        }
-                        dst += matchLen;
-                        return true;
-                    }
-                    const __m128i match = WindowFrom(window, recent);
+                };
+                auto putMatch = [&](__m128i match) {
+                    const std::size_t matchLen = (c >> 3) & 15;
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), match);
                     window = WindowAfter(window, match, matchLen);
                     dst += matchLen;
-                    if (cmd == stretchEnd) return true;
+                };
+                auto nextToken = [&] {
+                    if (cmd == stretchEnd) return false;
                     c = *cmd;
-                    if (c < 24) return true;
+                    if (c < 24) return false;
                     ++cmd;
+                    return true;
+                };
+                auto loadBack = [&] { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst - recent)); };
+                for (;;) {
+                    // One loop per side of 16, each testing its distance once a
+                    // token: the literals take the distance the loop is on.
+                    if (recent <= 16) {
+                        for (;;) {
+                            addLiterals(WindowFrom(window, recent));
+                            if (!takeOffset(c)) [[unlikely]] return false;
+                            if (recent - 8 > 8) break;
+                            putMatch(WindowFrom(window, recent));
+                            if (!nextToken()) return true;
+                        }
+                    } else {
+                        for (;;) {
+                            addLiterals(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst - recent)));
+                            if (!takeOffset(c)) [[unlikely]] return false;
+                            if (recent <= 16) break;
+                            putMatch(loadBack());
+                            if (!nextToken()) return true;
+                        }
+                    }
+                    // The match's distance lies on the other side of 16.
+                    if (recent > 16) {
+                        putMatch(loadBack());
+                    } else if (recent >= 8) {
+                        putMatch(WindowFrom(window, recent));
+                    } else {
+                        // Below 8 the literals would add bytes they write: the window ends.
+                        const std::size_t matchLen = (c >> 3) & 15;
+                        CopyShortDistance(dst, recent, matchLen);
+                        dst += matchLen;
+                        return true;
+                    }
+                    if (!nextToken()) return true;
                 }
             };
 #endif
@@ -320,7 +352,7 @@ template <bool kDeltaLiterals, bool kWindow>
                 if (c >= 24) [[likely]] {
 #ifdef TW_MERMAID_WINDOW
                     if constexpr (kWindow) {
-                        if (recent - 8 <= 8 && (kDeep || std::size_t(dst - out) >= 16)) {
+                        if (recent >= 8 && (kDeep || std::size_t(dst - out) >= 16)) {
                             if (!windowed(c)) [[unlikely]] {
                                 ok = false;
                                 break;

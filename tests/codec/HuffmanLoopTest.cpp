@@ -63,6 +63,32 @@ TEST(HuffmanLoop, BothLoopsDecodeEveryLength) {
     }
 }
 
+// The loop has builds for some table widths (the longest code's length) and
+// one for the rest: a complete code of every depth from 2 to 11 bits.
+TEST(HuffmanLoop, BothLoopsDecodeTablesOfEveryWidth) {
+    for (int longest = 2; longest <= 11; ++longest) {
+        std::vector<Code> codes;
+        for (int len = 1; len < longest; ++len) codes.push_back({std::uint8_t('a' + len), len});
+        codes.push_back({'y', longest});
+        codes.push_back({'z', longest});
+        for (const std::size_t size : {std::size_t(61), std::size_t(4097)}) {
+            SCOPED_TRACE(testing::Message() << "longest code " << longest << ", " << size << " symbols");
+            Bytes data(size);
+            for (std::size_t i = 0; i < size; ++i) {
+                const std::size_t r = (i * 2654435761u) >> 9;
+                data[i] = codes[r % codes.size()].symbol;
+                if (size - i <= 40) data[i] = (i & 1) ? 'y' : 'z';
+            }
+            const Bytes payload = Payload(Huffman(codes, data, true));
+            for (const HuffmanLoop loop : {HuffmanLoop::Best, HuffmanLoop::Plain}) {
+                const Decoded d = Decode(payload, size, loop);
+                ASSERT_TRUE(d.ok);
+                EXPECT_EQ(d.out, data);
+            }
+        }
+    }
+}
+
 TEST(HuffmanLoop, DamagedArraysGiveTheSameResultInBothLoops) {
     const Bytes data = DeepData(3001, 200);
     const Bytes payload = Payload(Huffman(kDeep, data, true));

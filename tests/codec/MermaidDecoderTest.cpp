@@ -125,10 +125,11 @@ TEST(MermaidDecoder, DecodesEscapedFarCountsAndLongFarOffsets) {
 }
 
 // Delta literals at distances of 8 to 16 run from a register copy of the last
-// 16 output bytes; these runs cover every distance there and at either side,
-// every literal and match length of a short token, distance changes inside a
-// run, and runs at the stream start, deep in the stream and up to the half's
-// end (where the checked loop takes over).
+// 16 output bytes, which goes on through tokens at farther distances; these
+// runs cover every distance there and at either side, every literal and match
+// length of a short token, distance changes inside a run (across 16, below 8,
+// between far distances), and runs at the stream start, deep in the stream and
+// up to the half's end (where the checked loop takes over).
 TEST(MermaidDecoder, DecodesDeltaLiteralsAtShortDistances) {
     struct Case {
         std::string name;
@@ -141,6 +142,8 @@ TEST(MermaidDecoder, DecodesDeltaLiteralsAtShortDistances) {
     cases.push_back({"9 and 15 in turn", {9, 9, 15, 15, 15}, true, true});
     cases.push_back({"leaving the window and coming back", {7, 12, 12, 17, 8, 8, 40, 16, 13, 1}, false, false});
     cases.push_back({"every distance 1 to 17", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, true, true});
+    cases.push_back({"far and near distances mixed", {24, 9, 33, 300, 17, 16, 31, 8, 4000, 5, 64, 12, 32}, false, true});
+    cases.push_back({"far and near distances at the stream start", {17, 8, 20, 20, 3, 32, 16, 25}, true, false});
 
     // Literal counts 0..7 against match lengths 0..15, meeting every pair.
     // A token that takes a new distance has a match of at least 3 bytes, so
@@ -201,10 +204,19 @@ TEST(MermaidDecoder, DecodesDeltaLiteralsAtShortDistances) {
     zeroDistance.nearOffsets[100] = 0;
     MermaidParts literalShort = good;
     literalShort.literals.pop_back();
+    // At the stream start, a distance past it inside a run of far and near ones.
+    Half early{{{Pattern(80, 3), 0, 0}}, Pattern(5, 1)};
+    for (std::size_t i = 0; i < 200; ++i) early.steps.push_back({Pattern(i % 8, std::uint8_t(i)), i % 3 ? 8 + i % 9 : 20 + i % 50, 3 + i % 13});
+    MermaidParts tooFar = EncodeMermaid(Pattern(8, 7), {early}, 0, true);
+    const std::size_t earlyLength = Expected(Pattern(8, 7), {early}).size();
+    ASSERT_TRUE(DecodeMermaid({}, tooFar.Serialize(), earlyLength, 0).ok);
+    ASSERT_GT(tooFar.nearOffsets.size(), 120u);
+    tooFar.nearOffsets[120] = 0xF000;
     for (const bool window : {true, false}) {
         codec::detail::SetMermaidWindowEnabled(window);
         EXPECT_FALSE(DecodeMermaid(history, zeroDistance.Serialize(), length, 0).ok) << (window ? "" : "plain loop");
         EXPECT_FALSE(DecodeMermaid(history, literalShort.Serialize(), length, 0).ok) << (window ? "" : "plain loop");
+        EXPECT_FALSE(DecodeMermaid({}, tooFar.Serialize(), earlyLength, 0).ok) << (window ? "" : "plain loop");
         codec::detail::SetMermaidWindowEnabled(true);
     }
 }
