@@ -467,7 +467,13 @@ template <bool kDeltaLiterals, bool kWindow>
                         ok = false;
                         break;
                     }
-                    CopyLongMatch(dst, dstHalfEnd, d, matchLen);
+                    // The delta-literal loops keep the plain copy: the head
+                    // there cost the mesh stream more than it gained.
+                    if constexpr (kDeltaLiterals) {
+                        CopyMatch(dst, dstHalfEnd, d, matchLen);
+                    } else {
+                        CopyLongMatch(dst, dstHalfEnd, d, matchLen);
+                    }
                     dst += matchLen;
                     recent = d;
                     break;
