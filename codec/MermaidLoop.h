@@ -112,6 +112,37 @@ inline void CopyShortDistance(std::uint8_t* dst, std::size_t d, std::size_t len)
     for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
 }
 
+// A long match of the fast loop. Its first kLongMatchHead bytes go in
+// unconditional 16-byte steps, so the common long matches (xml's are mostly
+// 29 to 127 bytes) take no branch on their length, whose mispredicted loop
+// exit cost more than the few extra stores. Matches too near the half's end
+// or their source go through CopyMatch.
+constexpr std::size_t kLongMatchHead = 128;
+
+[[gnu::always_inline]] inline void CopyLongMatch(std::uint8_t* dst, const std::uint8_t* end,
+                                                 std::size_t d, std::size_t len) {
+    if (d >= 16 && std::size_t(end - dst) >= std::max(len, kLongMatchHead) + 32) [[likely]] {
+        // From 16 back, each step reads bytes that earlier steps or tokens
+        // stored; the steps write at most max(len, head) + 31 bytes.
+        const std::uint8_t* src = dst - d;
+#pragma GCC unroll 8
+        for (std::size_t i = 0; i < kLongMatchHead; i += 16) std::memcpy(dst + i, src + i, 16);
+        if (len > kLongMatchHead) [[unlikely]] {
+            std::uint8_t* const stop = dst + len;
+            dst += kLongMatchHead;
+            src += kLongMatchHead;
+            do {
+                std::memcpy(dst, src, 16);
+                std::memcpy(dst + 16, src + 16, 16);
+                dst += 32;
+                src += 32;
+            } while (dst < stop);
+        }
+        return;
+    }
+    CopyMatch(dst, end, d, len);
+}
+
 #ifdef TW_MERMAID_WINDOW
 // The delta-literal window: the 16 output bytes before dst in one register, so
 // tokens at distances 8 to 16 (vertex and pixel strides) take their sources
@@ -436,7 +467,13 @@ template <bool kDeltaLiterals, bool kWindow>
                         ok = false;
                         break;
                     }
-                    CopyMatch(dst, dstHalfEnd, d, matchLen);
+                    // The delta-literal loops keep the plain copy: the head
+                    // there cost the mesh stream more than it gained.
+                    if constexpr (kDeltaLiterals) {
+                        CopyMatch(dst, dstHalfEnd, d, matchLen);
+                    } else {
+                        CopyLongMatch(dst, dstHalfEnd, d, matchLen);
+                    }
                     dst += matchLen;
                     recent = d;
                     break;

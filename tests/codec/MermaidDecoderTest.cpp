@@ -221,6 +221,61 @@ TEST(MermaidDecoder, DecodesDeltaLiteralsAtShortDistances) {
     }
 }
 
+// Long matches between runs of short tokens, so they come inside the fast
+// loop's stretches: near distances at either side of 16 and 32, far ones,
+// lengths at either side of 128 (the part copied without a length test), and
+// long matches ending just before the half's end.
+TEST(MermaidDecoder, DecodesLongMatchesInsideStretches) {
+    const Bytes history = Pattern(0x20000, 13);
+    auto shortRun = [](Half& h, std::uint8_t seed) {
+        for (std::size_t i = 0; i < 18; ++i) {
+            h.steps.push_back({Pattern(1, std::uint8_t(seed + i)), 9 + i % 5, 4 + i % 7});
+        }
+    };
+    auto bytesOf = [](const Half& h) {
+        std::size_t n = h.tail.size();
+        for (const auto& s : h.steps) n += s.literals.size() + s.length;
+        return n;
+    };
+    Half h;
+    std::uint8_t seed = 0;
+    for (const std::size_t d : {9, 16, 17, 24, 31, 32, 33, 100, 5000}) {
+        for (const std::size_t len : {91, 127, 128, 129, 200}) {
+            shortRun(h, seed++);
+            h.steps.push_back({{}, d, len});
+        }
+    }
+    for (const std::size_t len : {29, 64, 127, 128, 129, 160, 400}) {
+        shortRun(h, seed++);
+        h.steps.push_back({{}, 0x18000 + len, len, true});
+    }
+    // Up to the half's end: long matches whose steps would pass it.
+    Half end;
+    for (const std::size_t len : {600, 150}) {
+        shortRun(end, seed++);
+        end.steps.push_back({{}, 5000, len});
+    }
+    shortRun(end, seed++);
+    end.steps.push_back({{}, 0x18000, 100, true});
+    end.tail = Pattern(20, 2);
+    h.steps.push_back({Pattern(kHalf - bytesOf(h) - bytesOf(end), 4), 0, 0});
+    h.steps.insert(h.steps.end(), end.steps.begin(), end.steps.end());
+    h.tail = end.tail;
+
+    const Bytes expected = Expected(history, {h});
+    ASSERT_EQ(expected.size() - history.size(), kHalf);
+    for (const int mode : {1, 0}) {
+        const MermaidParts p = EncodeMermaid(history, {h}, mode);
+        for (const bool window : {true, false}) {
+            codec::detail::SetMermaidWindowEnabled(window);
+            const Decoded d = DecodeMermaid(history, p.Serialize(), kHalf, mode);
+            codec::detail::SetMermaidWindowEnabled(true);
+            EXPECT_TRUE(d.ok) << "mode " << mode << (window ? "" : ", plain loop");
+            EXPECT_TRUE(d.out == expected) << "mode " << mode << (window ? "" : ", plain loop");
+        }
+    }
+}
+
 TEST(MermaidDecoder, RejectsBrokenTables) {
     const Bytes history = Pattern(0x20000, 9);
     const std::vector<Half> halves = {
