@@ -79,6 +79,19 @@ private:
 // would hold more than `limit` bytes. Advances the cursor past the array.
 bool ReadLzArray(LzCursor& in, std::uint8_t* out, std::size_t limit, std::size_t& decodedSize);
 
+// Two 16-byte steps a turn until dst reaches stop (at least one turn); the
+// second reads what the first wrote when the distance is below 32, so they
+// stay in order. The caller proves room for the last turn's 32 bytes.
+[[gnu::always_inline]] inline void CopyPairsOf16(std::uint8_t* dst, const std::uint8_t* src,
+                                                 const std::uint8_t* stop) {
+    do {
+        std::memcpy(dst, src, 16);
+        std::memcpy(dst + 16, src + 16, 16);
+        dst += 32;
+        src += 32;
+    } while (dst < stop);
+}
+
 // Copies `len` bytes from `dist` bytes back. The caller has checked that
 // 1 <= dist <= bytes before dst and that dst + len <= end. Wide copies run
 // only while their overshoot stays before `end`; for distances below the copy
@@ -88,15 +101,7 @@ inline void CopyMatch(std::uint8_t* dst, const std::uint8_t* end, std::size_t di
     const std::uint8_t* src = dst - dist;
     const std::size_t room = std::size_t(end - dst);
     if (dist >= 16 && room >= len + 32) {
-        // Two 16-byte steps per turn; the second reads what the first wrote
-        // when dist < 32, so they stay in order.
-        std::uint8_t* stop = dst + len;
-        do {
-            std::memcpy(dst, src, 16);
-            std::memcpy(dst + 16, src + 16, 16);
-            dst += 32;
-            src += 32;
-        } while (dst < stop);
+        CopyPairsOf16(dst, src, dst + len);
         return;
     }
     if (dist >= 16 && room >= len + 16) {

@@ -128,15 +128,7 @@ constexpr std::size_t kLongMatchHead = 128;
 #pragma GCC unroll 8
         for (std::size_t i = 0; i < kLongMatchHead; i += 16) std::memcpy(dst + i, src + i, 16);
         if (len > kLongMatchHead) [[unlikely]] {
-            std::uint8_t* const stop = dst + len;
-            dst += kLongMatchHead;
-            src += kLongMatchHead;
-            do {
-                std::memcpy(dst, src, 16);
-                std::memcpy(dst + 16, src + 16, 16);
-                dst += 32;
-                src += 32;
-            } while (dst < stop);
+            CopyPairsOf16(dst + kLongMatchHead, src + kLongMatchHead, dst + len);
         }
         return;
     }
