@@ -26,19 +26,41 @@ constexpr std::size_t kTableSize = std::size_t(1) << kTableBits;
 // The code length in the low byte, the symbol in the high byte.
 using TableEntry = std::uint16_t;
 
-// Symbols per code length, in the order the header lists them.
+// Symbols per code length, in the order the header lists them. A header
+// lists at most 256 codes (the run forms name each symbol at most once, the
+// sparse form at most 255 codes), and the readers give lengths of 1 to 11.
+//
+// While a header is read the counts per length live in two registers, nine
+// bits per length (lengths 1-7 in `low`, 8-11 in `high`), so Add touches no
+// memory but its symbol's place: kept in memory, a code of the length just
+// counted would wait for that count's store, and most codes have their
+// neighbour's length.
 struct CodeLengths {
     std::uint8_t symbols[kMaxCodeLength + 1][256];
-    int count[kMaxCodeLength + 1] = {};
+    int count[kMaxCodeLength + 1];
     int first = -1;
     int total = 0;
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
 
-    bool Add(int length, int symbol) {
-        if (count[length] >= 256) return false;
-        symbols[length][count[length]++] = std::uint8_t(symbol);
-        if (first < 0) first = symbol;
+    TW_HUFFMAN_INLINE void Add(int length, int symbol) {
+        const unsigned index = unsigned(length - 1);
+        const std::uint64_t inHigh = -std::uint64_t(index >= 7);
+        const unsigned shift = 9 * index - (63 & unsigned(inHigh));
+        const std::uint64_t counts = (low & ~inHigh) | (high & inHigh);
+        const unsigned rank = unsigned(counts >> shift) & 511;  // below 256
+        const std::uint64_t one = std::uint64_t(1) << shift;
+        low += one & ~inHigh;
+        high += one & inHigh;
+        symbols[length][rank] = std::uint8_t(symbol);
+        first = total == 0 ? symbol : first;
         ++total;
-        return true;
+    }
+    // The counts into `count`, once the header is read.
+    TW_HUFFMAN_INLINE void EndList() {
+        count[0] = 0;
+        for (unsigned index = 0; index < kMaxCodeLength; ++index)
+            count[index + 1] = int((index < 7 ? low >> (9 * index) : high >> (9 * index - 63)) & 511);
     }
 };
 
@@ -56,40 +78,78 @@ constexpr auto kReverse11 = MakeReverse11();
 
 int ZigZag(std::uint32_t v) { return int(v >> 1) ^ -int(v & 1); }
 
+// The old header's bits, MSB first. The run form keeps the next bits in a
+// register and reloads it from the bit position only when fewer than a code
+// length's most are left, so a code length costs a leading-zero count, an add
+// and a shift on the window's chain.
+using OldHeaderReader = bits::MsbPosReader<false>;
+
+// The window of an old header's run form: at least 57 bits at the reader's
+// position, less the `used` ones already taken.
+struct OldHeaderWindow {
+    OldHeaderReader& br;
+    std::uint64_t w;
+    int used = 0;
+
+    explicit OldHeaderWindow(OldHeaderReader& reader) : br(reader), w(reader.Window()) {}
+    // At least n (at most 57) bits ahead. Past them the window holds zeros,
+    // so a search for a one among the next n bits reads them as the stream has them.
+    TW_HUFFMAN_INLINE void Need(int n) {
+        if (used > 57 - n) {
+            br.Skip(used);
+            w = br.Window();
+            used = 0;
+        }
+    }
+    // The next n (1 to 32) bits, taken.
+    TW_HUFFMAN_INLINE std::uint32_t Take(int n) {
+        const auto v = std::uint32_t(w >> (64 - n));
+        w <<= n;
+        used += n;
+        return v;
+    }
+    ~OldHeaderWindow() { br.Skip(used); }
+};
+
 // Elias-gamma style count: z zeros, then z + 2 bits; the value minus 1.
-TW_HUFFMAN_INLINE bool ReadGammaCount(HeaderReader& br, int& n) {
-    const int z = br.LeadingZeros32();
+TW_HUFFMAN_INLINE bool ReadGammaCount(OldHeaderWindow& win, int& n) {
+    win.Need(16);
+    const int z = std::countl_zero(win.w);
     if (z > 7) return false;
-    n = int(br.Read(2 * z + 2)) - 1;
+    n = int(win.Take(2 * z + 2)) - 1;
     return true;
 }
 
-TW_HUFFMAN_INLINE int ReadLengthsOld(HeaderReader& br, CodeLengths& cl) {
+TW_HUFFMAN_INLINE int ReadLengthsOld(OldHeaderReader& br, CodeLengths& cl) {
     if (br.Read(1)) {
         // Runs of absent and present symbols; lengths against a running average.
         const int forced = int(br.Read(2));
         const int maxZeros = 20 >> forced;
+        // z zeros, a one and `forced` bits: at most 21 bits.
+        const int most = maxZeros + forced + 1;
         bool skipGap = br.Read(1) != 0;
         int sym = 0;
         int avgX4 = 32;
+        OldHeaderWindow win(br);
         do {
             int n = 0;
             if (!skipGap) {
-                if (!ReadGammaCount(br, n)) return -1;
+                if (!ReadGammaCount(win, n)) return -1;
                 sym += n;
                 if (sym >= 256) break;
             }
             skipGap = false;
-            if (!ReadGammaCount(br, n)) return -1;
+            if (!ReadGammaCount(win, n)) return -1;
             if (sym + n > 256) return -1;
             do {
-                const int z = br.LeadingZeros32();
+                win.Need(most);
+                const int z = std::countl_zero(win.w);
                 if (z > maxZeros) return -1;
-                const int v = int(br.Read(z + forced + 1)) + (z - 1) * (1 << forced);
+                const int v = int(win.Take(z + forced + 1)) + (z - 1) * (1 << forced);
                 const int len = ZigZag(std::uint32_t(v)) + ((avgX4 + 2) >> 2);
                 if (len < 1 || len > kMaxCodeLength) return -1;
                 avgX4 = len + ((3 * avgX4 + 2) >> 2);
-                if (!cl.Add(len, sym++)) return -1;
+                cl.Add(len, sym++);
             } while (--n);
         } while (sym != 256);
         return (sym == 256 && cl.total >= 2) ? cl.total : -1;
@@ -107,7 +167,7 @@ TW_HUFFMAN_INLINE int ReadLengthsOld(HeaderReader& br, CodeLengths& cl) {
         const int sym = int(br.Read(8));
         const int len = int(br.Read(lengthBits)) + 1;
         if (len > kMaxCodeLength) return -1;
-        if (!cl.Add(len, sym)) return -1;
+        cl.Add(len, sym);
     }
     return num;
 }
@@ -206,7 +266,7 @@ TW_HUFFMAN_INLINE int ReadLengthsNew(HeaderReader& br, std::size_t sizeBits, Cod
     int k = 0;
     for (int r = 0; r < numRanges; ++r)
         for (int j = 0; j < ranges[r].count; ++j)
-            if (!cl.Add(lengths[k++], ranges[r].symbol + j)) return -1;
+            cl.Add(lengths[k++], ranges[r].symbol + j);
     return num;
 }
 
@@ -443,21 +503,26 @@ void DecodeBulkBmi2(Part& first, Part& second, const TableEntry* table, std::siz
 template <bool Bmi2>
 TW_HUFFMAN_INLINE bool DecodeHuffmanWith(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst,
                                          bool twoHalves) {
-    HeaderReader br(src.data(), src.size());
     CodeLengths cl;
     int num = -1;
-    if (!br.Read(1)) {
-        num = ReadLengthsOld(br, cl);
-    } else if (!br.Read(1)) {
+    std::size_t pos = 0;
+    OldHeaderReader first(src.data(), src.size());
+    if (!first.Read(1)) {
+        num = ReadLengthsOld(first, cl);
+        pos = first.BytesConsumed();
+    } else if (!first.Read(1)) {
+        HeaderReader br(src.data(), src.size());
+        br.Skip(2);
         num = ReadLengthsNew(br, src.size() * 8, cl);
+        pos = br.BytesConsumed();
     }
     if (num < 1) return false;
-    const std::size_t pos = br.BytesConsumed();
     if (pos > src.size()) return false;
     if (num == 1) {
         if (!dst.empty()) std::memset(dst.data(), cl.first, dst.size());
         return pos == src.size();
     }
+    cl.EndList();
     TableEntry table[kTableSize];
     int bits = 0;
     if (!BuildTable(cl, table, bits)) return false;
