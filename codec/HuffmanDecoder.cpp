@@ -26,41 +26,51 @@ constexpr std::size_t kTableSize = std::size_t(1) << kTableBits;
 // The code length in the low byte, the symbol in the high byte.
 using TableEntry = std::uint16_t;
 
-// Symbols per code length, in the order the header lists them. A header
-// lists at most 256 codes (the run forms name each symbol at most once, the
-// sparse form at most 255 codes), and the readers give lengths of 1 to 11.
-//
-// While a header is read the counts per length live in two registers, nine
-// bits per length (lengths 1-7 in `low`, 8-11 in `high`), so Add touches no
-// memory but its symbol's place: kept in memory, a code of the length just
-// counted would wait for that count's store, and most codes have their
-// neighbour's length.
+// Symbols per code length, in the order the header lists them.
 struct CodeLengths {
     std::uint8_t symbols[kMaxCodeLength + 1][256];
-    int count[kMaxCodeLength + 1];
+    int count[kMaxCodeLength + 1] = {};
     int first = -1;
     int total = 0;
+
+    bool Add(int length, int symbol) {
+        if (count[length] >= 256) return false;
+        symbols[length][count[length]++] = std::uint8_t(symbol);
+        if (first < 0) first = symbol;
+        ++total;
+        return true;
+    }
+};
+
+// The run form's codes, added with the counts per length in two registers,
+// nine bits per length (lengths 1-7 in `low`, 8-11 in `high`), so adding
+// touches no memory but the symbol's place: kept in memory, the count of the
+// length just counted is loaded right after its store, and there most codes
+// have their neighbour's length. The run form names each symbol at most
+// once, so a count stays at most 256 and a rank below it.
+struct RunFormCounts {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
 
-    TW_HUFFMAN_INLINE void Add(int length, int symbol) {
+    // length is 1 to 11.
+    TW_HUFFMAN_INLINE void Add(CodeLengths& cl, int length, int symbol) {
         const unsigned index = unsigned(length - 1);
         const std::uint64_t inHigh = -std::uint64_t(index >= 7);
         const unsigned shift = 9 * index - (63 & unsigned(inHigh));
         const std::uint64_t counts = (low & ~inHigh) | (high & inHigh);
-        const unsigned rank = unsigned(counts >> shift) & 511;  // below 256
+        const unsigned rank = unsigned(counts >> shift) & 511;
         const std::uint64_t one = std::uint64_t(1) << shift;
         low += one & ~inHigh;
         high += one & inHigh;
-        symbols[length][rank] = std::uint8_t(symbol);
-        first = total == 0 ? symbol : first;
-        ++total;
+        cl.symbols[length][rank] = std::uint8_t(symbol);
     }
-    // The counts into `count`, once the header is read.
-    TW_HUFFMAN_INLINE void EndList() {
-        count[0] = 0;
-        for (unsigned index = 0; index < kMaxCodeLength; ++index)
-            count[index + 1] = int((index < 7 ? low >> (9 * index) : high >> (9 * index - 63)) & 511);
+    // The counts and the total into cl, once the header is read.
+    TW_HUFFMAN_INLINE void End(CodeLengths& cl) const {
+        cl.total = 0;
+        for (unsigned index = 0; index < kMaxCodeLength; ++index) {
+            cl.count[index + 1] = int((index < 7 ? low >> (9 * index) : high >> (9 * index - 63)) & 511);
+            cl.total += cl.count[index + 1];
+        }
     }
 };
 
@@ -130,6 +140,7 @@ TW_HUFFMAN_INLINE int ReadLengthsOld(OldHeaderReader& br, CodeLengths& cl) {
         bool skipGap = br.Read(1) != 0;
         int sym = 0;
         int avgX4 = 32;
+        RunFormCounts counts;
         OldHeaderWindow win(br);
         do {
             int n = 0;
@@ -149,9 +160,10 @@ TW_HUFFMAN_INLINE int ReadLengthsOld(OldHeaderReader& br, CodeLengths& cl) {
                 const int len = ZigZag(std::uint32_t(v)) + ((avgX4 + 2) >> 2);
                 if (len < 1 || len > kMaxCodeLength) return -1;
                 avgX4 = len + ((3 * avgX4 + 2) >> 2);
-                cl.Add(len, sym++);
+                counts.Add(cl, len, sym++);
             } while (--n);
         } while (sym != 256);
+        counts.End(cl);
         return (sym == 256 && cl.total >= 2) ? cl.total : -1;
     }
     // Sparse list of (symbol, length).
@@ -167,7 +179,7 @@ TW_HUFFMAN_INLINE int ReadLengthsOld(OldHeaderReader& br, CodeLengths& cl) {
         const int sym = int(br.Read(8));
         const int len = int(br.Read(lengthBits)) + 1;
         if (len > kMaxCodeLength) return -1;
-        cl.Add(len, sym);
+        if (!cl.Add(len, sym)) return -1;
     }
     return num;
 }
@@ -266,7 +278,7 @@ TW_HUFFMAN_INLINE int ReadLengthsNew(HeaderReader& br, std::size_t sizeBits, Cod
     int k = 0;
     for (int r = 0; r < numRanges; ++r)
         for (int j = 0; j < ranges[r].count; ++j)
-            cl.Add(lengths[k++], ranges[r].symbol + j);
+            if (!cl.Add(lengths[k++], ranges[r].symbol + j)) return -1;
     return num;
 }
 
@@ -506,11 +518,14 @@ TW_HUFFMAN_INLINE bool DecodeHuffmanWith(std::span<const std::uint8_t> src, std:
     CodeLengths cl;
     int num = -1;
     std::size_t pos = 0;
-    OldHeaderReader first(src.data(), src.size());
-    if (!first.Read(1)) {
-        num = ReadLengthsOld(first, cl);
-        pos = first.BytesConsumed();
-    } else if (!first.Read(1)) {
+    // The first two bits tell the header's form (past the end they read as zero).
+    const unsigned form = src.empty() ? 0 : unsigned(src[0] >> 6);
+    if (form < 2) {
+        OldHeaderReader br(src.data(), src.size());
+        br.Skip(1);
+        num = ReadLengthsOld(br, cl);
+        pos = br.BytesConsumed();
+    } else if (form == 2) {
         HeaderReader br(src.data(), src.size());
         br.Skip(2);
         num = ReadLengthsNew(br, src.size() * 8, cl);
@@ -522,7 +537,6 @@ TW_HUFFMAN_INLINE bool DecodeHuffmanWith(std::span<const std::uint8_t> src, std:
         if (!dst.empty()) std::memset(dst.data(), cl.first, dst.size());
         return pos == src.size();
     }
-    cl.EndList();
     TableEntry table[kTableSize];
     int bits = 0;
     if (!BuildTable(cl, table, bits)) return false;
