@@ -43,7 +43,7 @@ bool ReadFarOffsets(LzCursor& in, std::size_t count, std::uint64_t halfStart, st
         std::size_t i = 0;
         bool beyond = false;
         // halfStart < kFarOffsetLongFrom - 1 here, below 2^31.
-        if (MermaidWindowAvailable())
+        if (count >= 4 && MermaidWindowAvailable())
             i = ReadFarOffsetsWide(p, count, in.Remaining(), std::uint32_t(halfStart), out, beyond);
         for (; i < count; ++i) {
             std::uint32_t off;
