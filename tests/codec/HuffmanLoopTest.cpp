@@ -1,6 +1,7 @@
-// Two-halves Huffman arrays decode the same through the wide bulk loop and the
-// plain one, also where the longest codes end a stream and the bulk stops a
-// symbol or a round short of the end.
+// Two-halves Huffman arrays decode the same through every build of the bulk
+// loop (the hand-written rounds, the compiled BMI2 loop and the plain one),
+// also where the longest codes end a stream and the bulk stops a symbol or a
+// round short of the end.
 #include <gtest/gtest.h>
 
 #include "codec/EntropyInternal.h"
@@ -30,6 +31,13 @@ Bytes DeepData(std::size_t n, std::size_t longTail) {
 // The payload of a two-halves array (Array() writes a 5-byte header).
 Bytes Payload(const Bytes& array) { return Bytes(array.begin() + 5, array.end()); }
 
+// Every loop; on a processor without BMI2 and LZCNT all three are the plain one.
+constexpr HuffmanLoop kLoops[] = {HuffmanLoop::Best, HuffmanLoop::Bmi2, HuffmanLoop::Plain};
+
+const char* Name(HuffmanLoop loop) {
+    return loop == HuffmanLoop::Best ? "best" : loop == HuffmanLoop::Bmi2 ? "bmi2" : "plain";
+}
+
 struct Decoded {
     bool ok;
     Bytes out;
@@ -41,7 +49,7 @@ Decoded Decode(const Bytes& payload, std::size_t n, HuffmanLoop loop) {
     return d;
 }
 
-TEST(HuffmanLoop, BothLoopsDecodeEveryLength) {
+TEST(HuffmanLoop, EveryLoopDecodesEveryLength) {
     struct Case {
         std::size_t size;
         std::size_t longTail;
@@ -55,9 +63,9 @@ TEST(HuffmanLoop, BothLoopsDecodeEveryLength) {
         SCOPED_TRACE(testing::Message() << c.size << " symbols, " << c.longTail << " of 11 bits at the end");
         const Bytes data = DeepData(c.size, c.longTail);
         const Bytes payload = Payload(Huffman(kDeep, data, true));
-        for (const HuffmanLoop loop : {HuffmanLoop::Best, HuffmanLoop::Plain}) {
+        for (const HuffmanLoop loop : kLoops) {
             const Decoded d = Decode(payload, c.size, loop);
-            ASSERT_TRUE(d.ok);
+            ASSERT_TRUE(d.ok) << Name(loop);
             EXPECT_EQ(d.out, data);
         }
     }
@@ -65,7 +73,7 @@ TEST(HuffmanLoop, BothLoopsDecodeEveryLength) {
 
 // The loop has builds for some table widths (the longest code's length) and
 // one for the rest: a complete code of every depth from 2 to 11 bits.
-TEST(HuffmanLoop, BothLoopsDecodeTablesOfEveryWidth) {
+TEST(HuffmanLoop, EveryLoopDecodesTablesOfEveryWidth) {
     for (int longest = 2; longest <= 11; ++longest) {
         std::vector<Code> codes;
         for (int len = 1; len < longest; ++len) codes.push_back({std::uint8_t('a' + len), len});
@@ -80,16 +88,16 @@ TEST(HuffmanLoop, BothLoopsDecodeTablesOfEveryWidth) {
                 if (size - i <= 40) data[i] = (i & 1) ? 'y' : 'z';
             }
             const Bytes payload = Payload(Huffman(codes, data, true));
-            for (const HuffmanLoop loop : {HuffmanLoop::Best, HuffmanLoop::Plain}) {
+            for (const HuffmanLoop loop : kLoops) {
                 const Decoded d = Decode(payload, size, loop);
-                ASSERT_TRUE(d.ok);
+                ASSERT_TRUE(d.ok) << Name(loop);
                 EXPECT_EQ(d.out, data);
             }
         }
     }
 }
 
-TEST(HuffmanLoop, DamagedArraysGiveTheSameResultInBothLoops) {
+TEST(HuffmanLoop, DamagedArraysGiveTheSameResultInEveryLoop) {
     const Bytes data = DeepData(3001, 200);
     const Bytes payload = Payload(Huffman(kDeep, data, true));
     int refused = 0;
@@ -97,21 +105,22 @@ TEST(HuffmanLoop, DamagedArraysGiveTheSameResultInBothLoops) {
         for (const std::uint8_t flip : {std::uint8_t(0x01), std::uint8_t(0x5A), std::uint8_t(0xFF)}) {
             Bytes damaged = payload;
             damaged[pos] ^= flip;
-            const Decoded best = Decode(damaged, data.size(), HuffmanLoop::Best);
             const Decoded plain = Decode(damaged, data.size(), HuffmanLoop::Plain);
-            ASSERT_EQ(best.ok, plain.ok) << "byte " << pos;
-            if (best.ok) {
-                ASSERT_EQ(best.out, plain.out) << "byte " << pos;
+            for (const HuffmanLoop loop : {HuffmanLoop::Best, HuffmanLoop::Bmi2}) {
+                const Decoded d = Decode(damaged, data.size(), loop);
+                ASSERT_EQ(d.ok, plain.ok) << Name(loop) << ", byte " << pos;
+                if (d.ok) {
+                    ASSERT_EQ(d.out, plain.out) << Name(loop) << ", byte " << pos;
+                }
             }
-            refused += best.ok ? 0 : 1;
+            refused += plain.ok ? 0 : 1;
         }
     }
     EXPECT_GT(refused, 0);
     // Cut short by up to 16 bytes: the streams no longer meet.
     for (std::size_t cut = 1; cut <= 16; ++cut) {
         const Bytes shorter(payload.begin(), payload.end() - long(cut));
-        EXPECT_FALSE(Decode(shorter, data.size(), HuffmanLoop::Best).ok) << cut;
-        EXPECT_FALSE(Decode(shorter, data.size(), HuffmanLoop::Plain).ok) << cut;
+        for (const HuffmanLoop loop : kLoops) EXPECT_FALSE(Decode(shorter, data.size(), loop).ok) << Name(loop) << ", " << cut;
     }
 }
 
