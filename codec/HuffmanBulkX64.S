@@ -57,22 +57,34 @@
     .text
 
 // One symbol: the entry at the window's next code; its length (bits 0-5)
-// shifts the window on, its symbol (bits 8-15) is stored.
-.macro SYMBOL w, t64, t32, th, off, out
+// shifts the window on. Its symbol (bits 8-15) is stored by the caller.
+.macro SYMBOL w, t64, t32
     andn    \w, NOTMASK, \t64
     movzwl  (TABLE,\t64,1), \t32
     shrx    \t64, \w, \w
-    mov     \th, \off(\out)
 .endm
 
-// Three symbols of each half: out[k], out[k + 1], out[k + 2] from A, C, B.
-.macro SIX k
-    SYMBOL WA0, %rax, %eax, %ah, \k, OUT0
-    SYMBOL WC0, %rbx, %ebx, %bh, \k+1, OUT0
-    SYMBOL WB0, %rcx, %ecx, %ch, \k+2, OUT0
-    SYMBOL WA1, %rdx, %edx, %dh, \k, OUT1
-    SYMBOL WC1, %rax, %eax, %ah, \k+1, OUT1
-    SYMBOL WB1, %rbx, %ebx, %bh, \k+2, OUT1
+// out[k], out[k + 1], out[k + 2] from A, C, B: A's symbol joins C's in one
+// two-byte store (stores, at about one a cycle, are what this loop runs
+// out of first; a third would cost more than the store it saves).
+.macro THREE k, wa, wc, wb, out
+    SYMBOL  \wa, %rax, %eax
+    SYMBOL  \wc, %rcx, %ecx
+    SYMBOL  \wb, %rbx, %ebx
+    mov     %ah, %cl
+    mov     %cx, \k(\out)
+    mov     %bh, \k+2(\out)
+.endm
+
+// A half's 15 symbols. The halves run one after the other in program order:
+// the chains of both overlap all the same, and the stores of one go out
+// together.
+.macro HALF wa, wc, wb, out
+    THREE   0, \wa, \wc, \wb, \out
+    THREE   3, \wa, \wc, \wb, \out
+    THREE   6, \wa, \wc, \wb, \out
+    THREE   9, \wa, \wc, \wb, \out
+    THREE   12, \wa, \wc, \wb, \out
 .endm
 
 // The window from eight bytes v and the drop in w.
@@ -186,11 +198,8 @@ tw_huffman_bulk_rounds:
 
     .p2align 5
 1:
-    SIX     0
-    SIX     3
-    SIX     6
-    SIX     9
-    SIX     12
+    HALF    WA0, WC0, WB0, OUT0
+    HALF    WA1, WC1, WB1, OUT1
     add     $15, OUT0
     add     $15, OUT1
     cmp     OUT_END(%rsp), OUT0
