@@ -97,6 +97,37 @@ TEST(HuffmanLoop, EveryLoopDecodesTablesOfEveryWidth) {
     }
 }
 
+// One stream of each half far longer or shorter than the other two (its
+// symbols all 11 or all 1 bit long): the bulk stops where the shortest stream
+// ends, deep into the others, and the checked loop takes over from there.
+TEST(HuffmanLoop, EveryLoopHandsOverWhereOneStreamEndsFirst) {
+    struct Case {
+        int lane;  // 0 = A, 1 = C, 2 = B: symbol i of a half is in stream i % 3
+        bool longLane;
+        std::size_t size;
+    };
+    const Case cases[] = {{0, true, 3001},   {1, true, 3001},   {2, true, 3001},   {0, true, 20000},
+                          {1, true, 20000},  {2, true, 20000},  {0, false, 3001},  {1, false, 3001},
+                          {2, false, 20000}, {1, false, 20001}, {0, false, 40000}, {2, true, 40001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stream " << c.lane << (c.longLane ? " long" : " short") << ", "
+                                        << c.size << " symbols");
+        const std::size_t first = (c.size + 1) / 2;
+        Bytes data(c.size);
+        for (std::size_t i = 0; i < c.size; ++i) {
+            const std::size_t inHalf = i < first ? i : i - first;
+            const bool deep = (int(inHalf % 3) == c.lane) == c.longLane;
+            data[i] = deep ? ((i >> 2) & 1 ? 'k' : 'l') : 'a';
+        }
+        const Bytes payload = Payload(Huffman(kDeep, data, true));
+        for (const HuffmanLoop loop : kLoops) {
+            const Decoded d = Decode(payload, c.size, loop);
+            ASSERT_TRUE(d.ok) << Name(loop);
+            EXPECT_EQ(d.out, data) << Name(loop);
+        }
+    }
+}
+
 TEST(HuffmanLoop, DamagedArraysGiveTheSameResultInEveryLoop) {
     const Bytes data = DeepData(3001, 200);
     const Bytes payload = Payload(Huffman(kDeep, data, true));
