@@ -3,8 +3,10 @@
 // and LZCNT. Compiled, the loop needs about 16 live values and keeps four or
 // five of the streams in memory, so their rounds wait on store forwarding.
 //
-//   void tw_huffman_bulk_rounds(HuffmanBulkLanes* lanes, const uint16_t* table,
-//                               uint64_t notMask, uint64_t rounds);
+//   void codec_huffman_bulk_rounds(HuffmanBulkLanes* lanes, const uint16_t* table,
+//                                  uint64_t notMask, uint64_t rounds);
+//
+// (named after the macro `codec`, as the C++ side names it).
 //
 // lanes: six bit addresses (first half's A, C, B, then the second's; A and B
 // forward, C backward, as the C++ lanes keep them), then the two halves'
@@ -24,12 +26,17 @@
 // one, with a marker in the top bit, then shifted right by d: the next code
 // is in bits 1 to 11, so the table's index needs no scaling (a scaled index
 // costs a cycle on each lookup's chain), and after a round the marker's
-// distance from the top, x, is d plus the bits consumed. Five codes take at
-// most 55 bits; the window holds 55 or more, so the lookup never sees the
-// marker. Then forward: p += x >> 3, backward: p -= x >> 3, and d = x & 7;
+// distance from the top, x, is d plus the bits consumed. A window holds
+// 62 - d >= 55 bits below the marker; five codes take at most 55, the fifth
+// lookup reads bits 45 to 55 of the window at most and the marker is then at
+// bit 12 or above, so no lookup sees it. Then forward: p += x >> 3, backward: p -= x >> 3, and d = x & 7;
 // the eight bytes are read at the old p plus x >> 3 (a base and an index,
 // no wait for the add).
 #if defined(__x86_64__) && defined(__ELF__)
+
+#define TW_HUFFMAN_CAT2(a, b) a##b
+#define TW_HUFFMAN_CAT(a, b) TW_HUFFMAN_CAT2(a, b)
+#define TW_HUFFMAN_ROUNDS TW_HUFFMAN_CAT(codec, _huffman_bulk_rounds)
 
 #define WA0 %r8
 #define WC0 %r9
@@ -149,11 +156,11 @@
     mov     %rax, 8*\i(%rcx)
 .endm
 
-    .globl  tw_huffman_bulk_rounds
-    .hidden tw_huffman_bulk_rounds
-    .type   tw_huffman_bulk_rounds, @function
+    .globl  TW_HUFFMAN_ROUNDS
+    .hidden TW_HUFFMAN_ROUNDS
+    .type   TW_HUFFMAN_ROUNDS, @function
     .p2align 5
-tw_huffman_bulk_rounds:
+TW_HUFFMAN_ROUNDS:
     .cfi_startproc
     push    %rbx
     .cfi_adjust_cfa_offset 8
@@ -243,7 +250,7 @@ tw_huffman_bulk_rounds:
     .cfi_restore %rbx
     ret
     .cfi_endproc
-    .size   tw_huffman_bulk_rounds, .-tw_huffman_bulk_rounds
+    .size   TW_HUFFMAN_ROUNDS, .-TW_HUFFMAN_ROUNDS
 
 #endif
 

@@ -15,13 +15,18 @@
 
 #if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 #define TW_HUFFMAN_HAND_ROUNDS 1
-// The bulk loop's rounds written by hand (HuffmanBulkX64.S).
+// The bulk loop's rounds written by hand (HuffmanBulkX64.S). The symbol is
+// named after `codec`, as the assembly names it, so a build that renames
+// the namespace (the benchmark's baseline) links its own.
+#define TW_HUFFMAN_CAT2(a, b) a##b
+#define TW_HUFFMAN_CAT(a, b) TW_HUFFMAN_CAT2(a, b)
+#define TW_HUFFMAN_ROUNDS TW_HUFFMAN_CAT(codec, _huffman_bulk_rounds)
 struct HuffmanBulkLanes {
     std::uintptr_t bits[6];  // first half's A, C, B, then the second half's
     std::uint8_t* out[2];
 };
-extern "C" void tw_huffman_bulk_rounds(HuffmanBulkLanes* lanes, const std::uint16_t* table,
-                                       std::uint64_t notMask, std::uint64_t rounds);
+extern "C" void TW_HUFFMAN_ROUNDS(HuffmanBulkLanes* lanes, const std::uint16_t* table, std::uint64_t notMask,
+                                  std::uint64_t rounds);
 #endif
 
 namespace codec::entropy::detail {
@@ -418,7 +423,7 @@ template <int Bits, bool Hand>
             // reads and each half's 15 output bytes per round stay in bounds.
             HuffmanBulkLanes lanes{{t0.a.bits, t0.c.bits, t0.b.bits, t1.a.bits, t1.c.bits, t1.b.bits},
                                    {t0.out, t1.out}};
-            tw_huffman_bulk_rounds(&lanes, table, ~std::uint64_t(mask << 1), rounds);
+            TW_HUFFMAN_ROUNDS(&lanes, table, ~std::uint64_t(mask << 1), rounds);
             t0.a.bits = lanes.bits[0];
             t0.c.bits = lanes.bits[1];
             t0.b.bits = lanes.bits[2];
