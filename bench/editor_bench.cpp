@@ -10,6 +10,7 @@
 // --tree_only and --text_only run one half (without the extraction case).
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -298,6 +299,11 @@ void RunTextCase(const char* label, const QString& source, bool wholeDocumentToo
 }
 
 void RunTextCases() {
+    // "--one_line" runs the single-line case alone.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--one_line"))) {
+        RunTextCase("1 MB one line", SingleLine(1u << 20), false);
+        return;
+    }
     RunTextCase("1 MB", SyntheticText(1u << 20), true);
     RunTextCase("10 MB", SyntheticText(10u << 20), true);
     RunTextCase("50 MB", SyntheticText(50u << 20), false);

@@ -1,0 +1,330 @@
+#include "editor/ui/EditorTextLines.h"
+
+#include <QFontMetricsF>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace tw {
+
+namespace {
+
+constexpr qreal kUnwrappedWidth = 1e7;  // wide enough for any segment, within QFixed's range
+constexpr std::size_t kManyLines = 512;
+constexpr int kManyCharacters = 1 << 16;
+
+EditorTextLines::Segment MakeSegment(int start, int length) {
+    EditorTextLines::Segment segment;
+    segment.Start = start;
+    segment.Length = length;
+    return segment;
+}
+
+bool SafeCut(QChar before, QChar after) {
+    if (after.isLowSurrogate() || after.isMark()) return false;
+    return before == u' ' || (before.unicode() < 0x80 && after.unicode() < 0x80);
+}
+
+}  // namespace
+
+void EditorTextLines::SetStyle(const QFont& font, const QTextOption& option, int lineHeight, qreal ascent) {
+    font_ = font;
+    option_ = option;
+    option_.setWrapMode(wrapWidth_ > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    lineHeight_ = lineHeight;
+    ascent_ = ascent;
+    averageAdvance_ = QFontMetricsF(font).horizontalAdvance(QLatin1Char('x'));
+    Clear();
+}
+
+void EditorTextLines::SetWrapWidth(qreal width) {
+    width = std::max<qreal>(width, 0);
+    if (width == wrapWidth_) return;
+    wrapWidth_ = width;
+    option_.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    lines_.clear();
+    geometryChanged_ = true;
+}
+
+void EditorTextLines::Clear() {
+    lines_.clear();
+    longest_ = 0;
+    geometryChanged_ = true;
+}
+
+void EditorTextLines::DropLayouts() {
+    for (auto& [index, line] : lines_) {
+        for (auto& segment : line.Segments) segment.Layout.reset();
+    }
+}
+
+bool EditorTextLines::TakeGeometryChanged() { return std::exchange(geometryChanged_, false); }
+
+void EditorTextLines::Trim(const std::vector<QTextBlock>& keep) {
+    // Long lines keep their widths (x positions along them); only the
+    // layouts of segments out of view go.
+    std::unordered_set<int> kept;
+    for (const auto& block : keep) kept.insert(block.fragmentIndex());
+    for (auto& [index, line] : lines_) {
+        if (line.Segments.size() < 2 || kept.count(index)) continue;
+        for (auto& segment : line.Segments) segment.Layout.reset();
+    }
+    if (lines_.size() <= kManyLines) return;
+    for (auto it = lines_.begin(); it != lines_.end();) {
+        if (!kept.count(it->first) && it->second.Segments.size() < 2) {
+            it = lines_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (lines_.size() <= kManyLines) return;
+    for (auto it = lines_.begin(); it != lines_.end();) it = kept.count(it->first) ? std::next(it) : lines_.erase(it);
+}
+
+EditorTextLines::Line& EditorTextLines::Get(const QTextBlock& block) {
+    auto [it, made] = lines_.try_emplace(block.fragmentIndex());
+    Line& line = it->second;
+    if (made || line.Length != block.length() - 1) Build(block, line);
+    line.Used = ++clock_;
+    return line;
+}
+
+void EditorTextLines::Build(const QTextBlock& block, Line& line) {
+    line.Segments.clear();
+    line.Length = std::max(0, block.length() - 1);
+    if (line.Length <= kLongLine) {
+        line.Segments.push_back(MakeSegment(0, line.Length));
+        Layout(block, line, 0);  // short: measured at once
+    } else {
+        Split(block.text(), 0, line.Length, line.Segments);
+        for (auto& segment : line.Segments) Estimate(segment);
+    }
+    Sum(block, line);
+}
+
+void EditorTextLines::Split(const QString& text, int start, int end, std::vector<Segment>& out) const {
+    while (end - start > kLongLine) {
+        int cut = -1;
+        const int target = start + kSegment;
+        for (int i = target; i < target + 512 && i < end; ++i) {
+            if (SafeCut(text[i - 1], text[i])) {
+                cut = i;
+                break;
+            }
+        }
+        if (cut < 0) {
+            // No space or ASCII pair near: the first grapheme boundary after the target.
+            const int from = target - 64;
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + from, 256);
+            finder.setPosition(64);
+            if (!finder.isAtBoundary()) finder.toNextBoundary();
+            cut = finder.position() > 0 ? from + int(finder.position()) : target;
+        }
+        out.push_back(MakeSegment(start, cut - start));
+        start = cut;
+    }
+    out.push_back(MakeSegment(start, end - start));
+}
+
+void EditorTextLines::Estimate(Segment& segment) const {
+    segment.Measured = false;
+    segment.Layout.reset();
+    segment.Width = EstimatedWidth(segment.Length);
+    segment.Lines = wrapWidth_ > 0 ? std::max(1, int(std::ceil(segment.Width / wrapWidth_))) : 1;
+}
+
+void EditorTextLines::Sum(const QTextBlock& block, Line& line) {
+    qreal width = 0;
+    int lines = 0;
+    for (const auto& segment : line.Segments) {
+        width += segment.Width;
+        lines += segment.Lines;
+    }
+    line.Width = width;
+    line.Lines = wrapWidth_ > 0 ? std::max(1, lines) : 1;
+    longest_ = std::max(longest_, width);
+    if (wrapWidth_ > 0 && block.lineCount() != line.Lines) {
+        QTextBlock(block).setLineCount(line.Lines);
+        geometryChanged_ = true;
+    }
+}
+
+const QTextLayout& EditorTextLines::Layout(const QTextBlock& block, Line& line, int index) {
+    Segment& segment = line.Segments[std::size_t(index)];
+    QList<QTextLayout::FormatRange> formats =
+        source_ ? source_->BlockFormats(block, segment.Start, segment.Length) : QList<QTextLayout::FormatRange>();
+    if (segment.Layout && segment.Formats == formats) return *segment.Layout;
+    const QString text = block.text();
+    auto layout = std::make_unique<QTextLayout>(
+        segment.Start == 0 && segment.Length == text.size() ? text : text.mid(segment.Start, segment.Length), font_);
+    layout->setTextOption(option_);
+    layout->setFormats(formats);
+    layout->setCacheEnabled(true);  // the glyphs stay for the paints and caret moves that follow
+    layout->beginLayout();
+    qreal width = 0;
+    int count = 0;
+    for (QTextLine textLine = layout->createLine(); textLine.isValid(); textLine = layout->createLine()) {
+        textLine.setLineWidth(wrapWidth_ > 0 ? wrapWidth_ : kUnwrappedWidth);
+        // Every line the same height, with one baseline, whatever fonts fill in.
+        textLine.setPosition(QPointF(0, count * lineHeight_ + ascent_ - textLine.ascent()));
+        width = wrapWidth_ > 0 ? width + textLine.naturalTextWidth() : std::max(width, textLine.naturalTextWidth());
+        ++count;
+    }
+    layout->endLayout();
+    segment.Layout = std::move(layout);
+    segment.Formats = std::move(formats);
+    const int lines = wrapWidth_ > 0 ? std::max(1, count) : 1;
+    if (!segment.Measured || segment.Width != width || segment.Lines != lines) {
+        segment.Measured = true;
+        segment.Width = width;
+        segment.Lines = lines;
+        geometryChanged_ = true;
+        Sum(block, line);
+    }
+    return *segment.Layout;
+}
+
+void EditorTextLines::Changed(const QTextDocument& document, int from, int removed, int added) {
+    if (from == 0 && added >= document.characterCount() - 1) {
+        Clear();  // the whole text replaced
+        return;
+    }
+    const QTextBlock first = document.findBlock(from);
+    const QTextBlock last = document.findBlock(from + added);
+    if (!first.isValid()) return;
+    auto it = lines_.find(first.fragmentIndex());
+    const bool oneBlock = first == last && removed >= 0 && it != lines_.end() && it->second.Segments.size() > 1 &&
+                          it->second.Length - removed + added == first.length() - 1;
+    if (!oneBlock && added >= kManyCharacters) {
+        lines_.clear();  // cheaper than walking the blocks of a large insert
+        geometryChanged_ = true;
+        return;
+    }
+    if (!oneBlock) {
+        for (QTextBlock block = first; block.isValid(); block = block.next()) {
+            lines_.erase(block.fragmentIndex());
+            if (block == last) break;
+        }
+        geometryChanged_ = true;
+        return;
+    }
+    // An edit inside one long line: the segments it touched become one,
+    // estimated from their old widths until laid out again; the rest stay.
+    Line& line = it->second;
+    auto& segments = line.Segments;
+    const int at = from - first.position();
+    const auto holding = [&](int position) {
+        int index = 0;
+        while (index + 1 < int(segments.size()) && segments[std::size_t(index)].Start +
+                                                         segments[std::size_t(index)].Length <= position)
+            ++index;
+        return index;
+    };
+    const int k = holding(at);
+    const int m = removed > 0 ? holding(at + removed - 1) : k;
+    Segment& merged = segments[std::size_t(k)];
+    qreal width = 0;
+    int length = 0;
+    for (int i = k; i <= m; ++i) {
+        width += segments[std::size_t(i)].Width;
+        length += segments[std::size_t(i)].Length;
+    }
+    merged.Length = length - removed + added;
+    merged.Layout.reset();
+    merged.Measured = false;
+    merged.Width = std::max<qreal>(0, width + (added - removed) * averageAdvance_);
+    merged.Lines = wrapWidth_ > 0 ? std::max(1, int(std::ceil(merged.Width / wrapWidth_))) : 1;
+    segments.erase(segments.begin() + k + 1, segments.begin() + m + 1);
+    for (std::size_t i = std::size_t(k) + 1; i < segments.size(); ++i) segments[i].Start += added - removed;
+    line.Length = first.length() - 1;
+    if (merged.Length > 2 * kSegment || (merged.Length == 0 && segments.size() > 1)) {
+        std::vector<Segment> pieces;
+        if (merged.Length > 0) Split(first.text(), merged.Start, merged.Start + merged.Length, pieces);
+        for (auto& piece : pieces) Estimate(piece);
+        segments.erase(segments.begin() + k);
+        segments.insert(segments.begin() + k, std::make_move_iterator(pieces.begin()),
+                        std::make_move_iterator(pieces.end()));
+    }
+    Sum(first, line);
+    geometryChanged_ = true;
+}
+
+int EditorTextLines::SegmentAt(const Line& line, int position) {
+    // Few segments unless the line is long; starts are ascending.
+    const auto& segments = line.Segments;
+    auto it = std::upper_bound(segments.begin(), segments.end(), position,
+                               [](int p, const Segment& s) { return p < s.Start; });
+    return std::max(0, int(it - segments.begin()) - 1);
+}
+
+qreal EditorTextLines::SegmentX(const Line& line, int index) {
+    qreal x = 0;
+    for (int i = 0; i < index; ++i) x += line.Segments[std::size_t(i)].Width;
+    return x;
+}
+
+int EditorTextLines::SegmentFirstLine(const Line& line, int index) {
+    int first = 0;
+    for (int i = 0; i < index; ++i) first += line.Segments[std::size_t(i)].Lines;
+    return first;
+}
+
+EditorTextLines::Place EditorTextLines::PlaceOf(const QTextBlock& block, int position) {
+    Line& line = Get(block);
+    position = std::clamp(position, 0, line.Length);
+    const int index = SegmentAt(line, position);
+    const QTextLayout& layout = Layout(block, line, index);
+    const int relative = position - line.Segments[std::size_t(index)].Start;
+    QTextLine textLine = layout.lineForTextPosition(relative);
+    if (!textLine.isValid()) textLine = layout.lineAt(layout.lineCount() - 1);
+    if (!textLine.isValid()) return {};
+    const qreal x = textLine.cursorToX(relative);
+    if (wrapWidth_ > 0) return {x, SegmentFirstLine(line, index) + textLine.lineNumber()};
+    return {SegmentX(line, index) + x, 0};
+}
+
+int EditorTextLines::PositionAt(const QTextBlock& block, int visualLine, qreal x) {
+    Line& line = Get(block);
+    const int last = int(line.Segments.size()) - 1;
+    int index = 0;
+    if (wrapWidth_ > 0) {
+        visualLine = std::clamp(visualLine, 0, line.Lines - 1);
+        for (int first = 0; index < last && visualLine >= first + line.Segments[std::size_t(index)].Lines; ++index)
+            first += line.Segments[std::size_t(index)].Lines;
+        const int first = SegmentFirstLine(line, index);
+        const QTextLayout& layout = Layout(block, line, index);
+        const QTextLine textLine = layout.lineAt(std::clamp(visualLine - first, 0, layout.lineCount() - 1));
+        if (!textLine.isValid()) return line.Segments[std::size_t(index)].Start;
+        return line.Segments[std::size_t(index)].Start + textLine.xToCursor(std::max<qreal>(0, x));
+    }
+    for (qreal left = 0; index < last && x >= left + line.Segments[std::size_t(index)].Width; ++index)
+        left += line.Segments[std::size_t(index)].Width;
+    const QTextLayout& layout = Layout(block, line, index);
+    const qreal left = SegmentX(line, index);  // after the layout: its own width may have changed
+    const QTextLine textLine = layout.lineAt(0);
+    if (!textLine.isValid()) return line.Segments[std::size_t(index)].Start;
+    return line.Segments[std::size_t(index)].Start + textLine.xToCursor(std::max<qreal>(0, x - left));
+}
+
+std::pair<int, int> EditorTextLines::VisualLineRange(const QTextBlock& block, int position) {
+    Line& line = Get(block);
+    if (wrapWidth_ <= 0) return {0, line.Length};
+    position = std::clamp(position, 0, line.Length);
+    const int index = SegmentAt(line, position);
+    const QTextLayout& layout = Layout(block, line, index);
+    const Segment& segment = line.Segments[std::size_t(index)];
+    QTextLine textLine = layout.lineForTextPosition(position - segment.Start);
+    if (!textLine.isValid()) return {0, line.Length};
+    const int start = segment.Start + textLine.textStart();
+    int end = start + textLine.textLength();
+    // A wrapped line's end is the next one's start: stop before it, so the
+    // caret stays on this line.
+    const bool lastOfBlock = index == int(line.Segments.size()) - 1 && textLine.lineNumber() == layout.lineCount() - 1;
+    if (!lastOfBlock && end > start) --end;
+    return {start, end};
+}
+
+}  // namespace tw
