@@ -36,7 +36,9 @@ void EditorTextLines::SetStyle(const QFont& font, const QTextOption& option, int
     option_.setWrapMode(wrapWidth_ > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     lineHeight_ = lineHeight;
     ascent_ = ascent;
-    averageAdvance_ = QFontMetricsF(font).horizontalAdvance(QLatin1Char('x'));
+    metrics_ = QFontMetricsF(font);
+    advances_.assign(0x10000, -1.0f);
+    otherAdvances_.clear();
     Clear();
 }
 
@@ -100,7 +102,8 @@ void EditorTextLines::Build(const QTextBlock& block, Line& line) {
         Layout(block, line, 0);  // short: measured at once
     } else {
         Split(block.text(), 0, line.Length, line.Segments);
-        for (auto& segment : line.Segments) Estimate(segment);
+        const QString text = block.text();
+        for (auto& segment : line.Segments) Estimate(text, segment);
     }
     Sum(block, line);
 }
@@ -129,10 +132,41 @@ void EditorTextLines::Split(const QString& text, int start, int end, std::vector
     out.push_back(MakeSegment(start, end - start));
 }
 
-void EditorTextLines::Estimate(Segment& segment) const {
+qreal EditorTextLines::Advance(char32_t codePoint) const {
+    if (codePoint < 0x10000) {
+        float& advance = advances_[codePoint];
+        if (advance < 0) advance = float(metrics_.horizontalAdvance(QString(QChar(char16_t(codePoint)))));
+        return advance;
+    }
+    auto [it, made] = otherAdvances_.try_emplace(codePoint, 0);
+    if (made) {
+        const char32_t units[] = {codePoint};
+        it->second = metrics_.horizontalAdvance(QString::fromUcs4(units, 1));
+    }
+    return it->second;
+}
+
+qreal EditorTextLines::EstimatedWidth(QStringView text) const {
+    qreal width = 0;
+    const qreal tab = option_.tabStopDistance();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text[i];
+        if (unit == u'\t') {
+            width += tab;
+        } else if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            width += Advance(QChar::surrogateToUcs4(unit, text[i + 1]));
+            ++i;
+        } else if (!unit.isMark()) {
+            width += Advance(unit.unicode());
+        }
+    }
+    return width;
+}
+
+void EditorTextLines::Estimate(QStringView text, Segment& segment) const {
     segment.Measured = false;
     segment.Layout.reset();
-    segment.Width = EstimatedWidth(segment.Length);
+    segment.Width = EstimatedWidth(text.sliced(segment.Start, segment.Length));
     segment.Lines = wrapWidth_ > 0 ? std::max(1, int(std::ceil(segment.Width / wrapWidth_))) : 1;
 }
 
@@ -212,7 +246,7 @@ void EditorTextLines::Changed(const QTextDocument& document, int from, int remov
         return;
     }
     // An edit inside one long line: the segments it touched become one,
-    // estimated from their old widths until laid out again; the rest stay.
+    // estimated until laid out again; the rest stay.
     Line& line = it->second;
     auto& segments = line.Segments;
     const int at = from - first.position();
@@ -226,24 +260,18 @@ void EditorTextLines::Changed(const QTextDocument& document, int from, int remov
     const int k = holding(at);
     const int m = removed > 0 ? holding(at + removed - 1) : k;
     Segment& merged = segments[std::size_t(k)];
-    qreal width = 0;
     int length = 0;
-    for (int i = k; i <= m; ++i) {
-        width += segments[std::size_t(i)].Width;
-        length += segments[std::size_t(i)].Length;
-    }
+    for (int i = k; i <= m; ++i) length += segments[std::size_t(i)].Length;
     merged.Length = length - removed + added;
-    merged.Layout.reset();
-    merged.Measured = false;
-    merged.Width = std::max<qreal>(0, width + (added - removed) * averageAdvance_);
-    merged.Lines = wrapWidth_ > 0 ? std::max(1, int(std::ceil(merged.Width / wrapWidth_))) : 1;
     segments.erase(segments.begin() + k + 1, segments.begin() + m + 1);
     for (std::size_t i = std::size_t(k) + 1; i < segments.size(); ++i) segments[i].Start += added - removed;
     line.Length = first.length() - 1;
+    const QString text = first.text();
+    Estimate(text, merged);
     if (merged.Length > 2 * kSegment || (merged.Length == 0 && segments.size() > 1)) {
         std::vector<Segment> pieces;
-        if (merged.Length > 0) Split(first.text(), merged.Start, merged.Start + merged.Length, pieces);
-        for (auto& piece : pieces) Estimate(piece);
+        if (merged.Length > 0) Split(text, merged.Start, merged.Start + merged.Length, pieces);
+        for (auto& piece : pieces) Estimate(text, piece);
         segments.erase(segments.begin() + k);
         segments.insert(segments.begin() + k, std::make_move_iterator(pieces.begin()),
                         std::make_move_iterator(pieces.end()));

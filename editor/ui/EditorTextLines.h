@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QList>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -97,12 +98,15 @@ public:
     // not wrapping).
     std::pair<int, int> VisualLineRange(const QTextBlock& block, int position);
 
-    qreal EstimatedWidth(int length) const { return length * averageAdvance_; }
+    // The sum of the characters' advances: what a layout gives, without
+    // shaping (exact for the editor's monospace text and CJK fallbacks).
+    qreal EstimatedWidth(QStringView text) const;
 
 private:
     void Build(const QTextBlock& block, Line& line);
     void Split(const QString& text, int start, int end, std::vector<Segment>& out) const;
-    void Estimate(Segment& segment) const;
+    void Estimate(QStringView text, Segment& segment) const;
+    qreal Advance(char32_t codePoint) const;
     void Sum(const QTextBlock& block, Line& line);
 
     std::unordered_map<int, Line> lines_;  // by the block's fragment index
@@ -111,7 +115,9 @@ private:
     QTextOption option_;
     int lineHeight_ = 16;
     qreal ascent_ = 12;
-    qreal averageAdvance_ = 8;
+    QFontMetricsF metrics_{QFont()};
+    mutable std::vector<float> advances_;  // by BMP code point, negative until asked
+    mutable std::unordered_map<char32_t, qreal> otherAdvances_;
     qreal wrapWidth_ = 0;
     qreal longest_ = 0;
     bool geometryChanged_ = false;

@@ -283,7 +283,7 @@ QRect EditorTextView::cursorRect(const QTextCursor& cursor) const {
 }
 
 void EditorTextView::ensureCursorVisible() {
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < 8; ++pass) {
         const Caret caret = CaretAt(cursor_.position());
         (void)lines_.TakeGeometryChanged();
         UpdateScrollBars();
@@ -307,8 +307,9 @@ void EditorTextView::ensureCursorVisible() {
                 horizontal->setValue(int(std::ceil(caret.X)) + margin - room);
             }
         }
-        if (wrapMode_ == NoWrap || wanted == top) break;
-        (void)BlocksInView();  // lays out what shows now; its line counts can move the caret
+        // Laid out as the paint will: new line counts above the caret can move it.
+        (void)LayOutView(nullptr, viewport()->rect());
+        if (!lines_.TakeGeometryChanged() && wanted == top) break;
     }
 }
 
@@ -825,11 +826,9 @@ void EditorTextView::focusOutEvent(QFocusEvent* event) {
 
 // ---- paint ------------------------------------------------------------------
 
-void EditorTextView::paintEvent(QPaintEvent* event) {
-    QPainter painter(viewport());
+std::vector<QTextBlock> EditorTextView::LayOutView(QPainter* painter, const QRect& area) {
+    // What the viewport shows laid out, and drawn when there is a painter.
     const QPalette& colours = palette();
-    painter.fillRect(event->rect(), colours.brush(QPalette::Base));
-    painter.setPen(colours.color(QPalette::Text));
     const bool wrap = wrapMode_ == WidgetWidth;
     const int width = viewport()->width();
     const int height = viewport()->height();
@@ -839,7 +838,7 @@ void EditorTextView::paintEvent(QPaintEvent* event) {
     QTextCharFormat selected;
     selected.setBackground(colours.brush(QPalette::Highlight));
     selected.setForeground(colours.brush(QPalette::HighlightedText));
-    const QRectF clip(event->rect());
+    const QRectF clip(area);
 
     std::vector<QTextBlock> shown;
     const int top = verticalScrollBar()->value();
@@ -859,19 +858,21 @@ void EditorTextView::paintEvent(QPaintEvent* event) {
                                      : left + x < width && left + x + segment.Width > 0;
             if (inView || (!wrap && index == last && left + x < width)) {
                 const QTextLayout& layout = lines_.Layout(block, line, index);
-                QList<QTextLayout::FormatRange> selection;
-                const int from = std::max(selectionStart - start, segment.Start);
-                const int to = std::min(selectionEnd - start, segment.Start + segment.Length);
-                if (from < to) selection.push_back({from - segment.Start, to - from, selected});
-                const QPointF origin = wrap ? QPointF(left, segmentTop) : QPointF(left + x, y);
-                layout.draw(&painter, origin, selection, clip);
-                if (index == last && selectionStart <= start + line.Length && selectionEnd > start + line.Length) {
-                    // The selected line break, as a space's width.
-                    const QTextLine end = layout.lineAt(layout.lineCount() - 1);
-                    painter.fillRect(QRectF(origin.x() + end.naturalTextWidth(),
-                                            origin.y() + end.lineNumber() * lineHeight_,
-                                            fontMetrics().horizontalAdvance(QLatin1Char(' ')), lineHeight_),
-                                     colours.brush(QPalette::Highlight));
+                if (painter) {
+                    QList<QTextLayout::FormatRange> selection;
+                    const int from = std::max(selectionStart - start, segment.Start);
+                    const int to = std::min(selectionEnd - start, segment.Start + segment.Length);
+                    if (from < to) selection.push_back({from - segment.Start, to - from, selected});
+                    const QPointF origin = wrap ? QPointF(left, segmentTop) : QPointF(left + x, y);
+                    layout.draw(painter, origin, selection, clip);
+                    if (index == last && selectionStart <= start + line.Length && selectionEnd > start + line.Length) {
+                        // The selected line break, as a space's width.
+                        const QTextLine end = layout.lineAt(layout.lineCount() - 1);
+                        painter->fillRect(QRectF(origin.x() + end.naturalTextWidth(),
+                                                 origin.y() + end.lineNumber() * lineHeight_,
+                                                 fontMetrics().horizontalAdvance(QLatin1Char(' ')), lineHeight_),
+                                          colours.brush(QPalette::Highlight));
+                    }
                 }
             }
             x += segment.Width;
@@ -880,7 +881,16 @@ void EditorTextView::paintEvent(QPaintEvent* event) {
         }
         y += (wrap ? line.Lines : 1) * lineHeight_;
     }
+    return shown;
+}
 
+void EditorTextView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QPalette& colours = palette();
+    painter.fillRect(event->rect(), colours.brush(QPalette::Base));
+    painter.setPen(colours.color(QPalette::Text));
+    const int width = viewport()->width();
+    const std::vector<QTextBlock> shown = LayOutView(&painter, event->rect());
     if (hasFocus() && caretShown_) {
         const QRect caret = cursorRect();
         if (caret.intersects(viewport()->rect())) painter.fillRect(caret, colours.brush(QPalette::Text));

@@ -15,6 +15,7 @@
 
 #include "editor/ui/EditorTextLines.h"
 
+class QPainter;
 class QTextDocument;
 
 namespace tw {
@@ -54,6 +55,8 @@ public:
     // The blocks with a line in view, top to bottom.
     std::vector<QTextBlock> BlocksInView() const;
 
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
     void SetLineNumbersForeground(QColor color);
     QColor LineNumbersForeground() const { return lineNumbers_; }
     int GutterWidth() const;
@@ -79,7 +82,6 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -122,7 +124,7 @@ private:
     void CursorChanged();
     void RestartBlink();
     void DragTo(const QPoint& position);
-    void LayOutView();
+    std::vector<QTextBlock> LayOutView(QPainter* painter, const QRect& area);
 
     QTextDocument* document_;
     QWidget* gutter_;
