@@ -22,7 +22,7 @@ namespace tw {
 namespace {
 
 constexpr int kLeftPad = 4;  // text from the viewport's left edge
-constexpr int kTopPad = 2;
+constexpr int kTopPad = 4;
 constexpr int kBoundaryWindow = 256;  // characters around the caret that a move looks at
 constexpr int kSurroundingText = 512;
 

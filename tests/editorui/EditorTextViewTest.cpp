@@ -197,7 +197,7 @@ TEST(EditorTextView, UpDownAndPageMovesKeepTheCaretsX) {
         EXPECT_EQ(v.Position(), 0) << prefix;
 
         v.At(column);
-        const int lines = (v.view.viewport()->height() - 2) / v.view.cursorRect().height();
+        const int lines = v.view.verticalScrollBar()->pageStep();  // lines in view
         v.Key(Qt::Key_PageDown);
         EXPECT_EQ(v.view.textCursor().block().blockNumber(), lines - 1) << prefix;
         EXPECT_EQ(v.Position() - v.view.textCursor().block().position(), column) << prefix;
