@@ -71,8 +71,11 @@ void EditorTextLines::Trim(const std::vector<QTextBlock>& keep) {
     std::unordered_set<int> kept;
     for (const auto& block : keep) kept.insert(block.fragmentIndex());
     for (auto& [index, line] : lines_) {
-        if (line.Segments.size() < 2 || kept.count(index)) continue;
-        for (auto& segment : line.Segments) segment.Layout.reset();
+        if (line.Segments.size() < 2) continue;
+        const bool shown = kept.count(index) > 0;
+        for (auto& segment : line.Segments) {
+            if (!shown || segment.Pass != pass_) segment.Layout.reset();
+        }
     }
     if (lines_.size() <= kManyLines) return;
     for (auto it = lines_.begin(); it != lines_.end();) {
@@ -190,6 +193,7 @@ const QTextLayout& EditorTextLines::Layout(const QTextBlock& block, Line& line, 
     Segment& segment = line.Segments[std::size_t(index)];
     QList<QTextLayout::FormatRange> formats =
         source_ ? source_->BlockFormats(block, segment.Start, segment.Length) : QList<QTextLayout::FormatRange>();
+    segment.Pass = pass_;
     if (segment.Layout && segment.Formats == formats) return *segment.Layout;
     const QString text = block.text();
     auto layout = std::make_unique<QTextLayout>(

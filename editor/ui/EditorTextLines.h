@@ -44,6 +44,7 @@ public:
         qreal Width = 0;  // laid out, or estimated
         int Lines = 1;    // visual lines when wrapped
         bool Measured = false;
+        std::uint64_t Pass = 0;  // the pass that last used Layout
         std::unique_ptr<QTextLayout> Layout;
         QList<QTextLayout::FormatRange> Formats;  // those Layout was made with
     };
@@ -77,8 +78,10 @@ public:
     void Clear();
     // Layouts go, widths stay: the next paint takes the source's formats.
     void DropLayouts();
+    // Starts a pass over the lines in view (a paint).
+    void BeginPass() { ++pass_; }
     // Keeps the records of these blocks and of long lines, drops the rest
-    // when there are many.
+    // when there are many; long lines keep only the layouts of this pass.
     void Trim(const std::vector<QTextBlock>& keep);
 
     // The widest line measured or estimated since the last Clear.
@@ -122,6 +125,7 @@ private:
     qreal longest_ = 0;
     bool geometryChanged_ = false;
     std::uint64_t clock_ = 0;
+    std::uint64_t pass_ = 1;
 };
 
 }  // namespace tw

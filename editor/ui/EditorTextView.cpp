@@ -130,6 +130,9 @@ void EditorTextView::DocumentChanged(int from, int removed, int added) {
             gutter_->setGeometry(QRect(area.left(), area.top(), GutterWidth(), area.height()));
         }
     }
+    // A new text: the lines in view laid out now, so the scroll bars are
+    // right when it first shows.
+    if (from == 0 && added >= document_->characterCount() - 1 && isVisible()) (void)LayOutView(nullptr, viewport()->rect());
     UpdateScrollBars();
     Repaint();
 }
@@ -812,6 +815,12 @@ void EditorTextView::timerEvent(QTimerEvent* event) {
     }
 }
 
+bool EditorTextView::focusNextPrevChild(bool next) {
+    // Tab types a tab while the text is editable.
+    if (!readOnly_) return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
 void EditorTextView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     RestartBlink();
@@ -890,6 +899,7 @@ void EditorTextView::paintEvent(QPaintEvent* event) {
     painter.fillRect(event->rect(), colours.brush(QPalette::Base));
     painter.setPen(colours.color(QPalette::Text));
     const int width = viewport()->width();
+    lines_.BeginPass();
     const std::vector<QTextBlock> shown = LayOutView(&painter, event->rect());
     if (hasFocus() && caretShown_) {
         const QRect caret = cursorRect();

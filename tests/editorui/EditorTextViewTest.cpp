@@ -94,6 +94,8 @@ TEST(EditorTextView, EditsAcrossALongLineKeepTheTextAndOneUndoRestoresIt) {
          [](QString t) { return t.remove(20000, 1); }},
         {"a selection over two cuts replaced", 6000, 1000, [](View& v) { QTest::keyClicks(&v.view, QStringLiteral("Q")); },
          [](QString t) { return t.replace(1000, 5000, QStringLiteral("Q")); }},
+        {"tab at a cut", 4096, -1, [](View& v) { v.Key(Qt::Key_Tab); },
+         [](QString t) { return t.insert(4096, u'\t'); }},
         {"return in the middle", 9000, -1, [](View& v) { v.Key(Qt::Key_Return); },
          [](QString t) { return t.insert(9000, u'\n'); }},
         {"a large paste grows one segment past twice its size", 3000, -1,
