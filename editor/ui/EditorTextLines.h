@@ -28,6 +28,9 @@ public:
     // Formats of the block's characters [start, start + length), offsets
     // counted from start.
     virtual QList<QTextLayout::FormatRange> BlockFormats(const QTextBlock& block, int start, int length) = 0;
+    // The document changed (QTextDocument::contentsChange's numbers), told
+    // before the view lays anything out again.
+    virtual void TextChanged(int from, int removed, int added) = 0;
 
 protected:
     ~EditorTextFormatSource() = default;

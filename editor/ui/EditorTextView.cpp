@@ -99,6 +99,9 @@ EditorTextView::EditorTextView(QWidget* parent)
 }
 
 EditorTextView::~EditorTextView() {
+    // Children (the document, a colouriser) go after the members: nothing of
+    // theirs may call back into the view then.
+    disconnect(sourceGone_);
     if (auto* layout = dynamic_cast<EditorTextDocumentLayout*>(document_->documentLayout())) layout->Detach();
     lines_.SetSource(nullptr);
 }
@@ -120,6 +123,7 @@ void EditorTextView::setPlainText(const QString& text) {
 QString EditorTextView::toPlainText() const { return document_->toPlainText(); }
 
 void EditorTextView::DocumentChanged(int from, int removed, int added) {
+    if (lines_.Source()) lines_.Source()->TextChanged(from, removed, added);
     lines_.Changed(*document_, from, removed, added);
     if (document_->blockCount() != lastBlockCount_) {
         const bool wider = QString::number(document_->blockCount()).size() != QString::number(lastBlockCount_).size();
@@ -138,10 +142,11 @@ void EditorTextView::DocumentChanged(int from, int removed, int added) {
 }
 
 void EditorTextView::SetFormatSource(EditorTextFormatSource* source, QObject* owner) {
-    sourceOwner_ = owner;
     lines_.SetSource(source);
+    disconnect(sourceGone_);
     if (owner) {
-        connect(owner, &QObject::destroyed, this, [this] { lines_.SetSource(nullptr); }, Qt::DirectConnection);
+        sourceGone_ =
+            connect(owner, &QObject::destroyed, this, [this] { lines_.SetSource(nullptr); }, Qt::DirectConnection);
     }
     RefreshFormats();
 }
@@ -901,9 +906,9 @@ void EditorTextView::paintEvent(QPaintEvent* event) {
     const int width = viewport()->width();
     lines_.BeginPass();
     const std::vector<QTextBlock> shown = LayOutView(&painter, event->rect());
-    if (hasFocus() && caretShown_) {
+    if (hasFocus()) {
         const QRect caret = cursorRect();
-        if (caret.intersects(viewport()->rect())) painter.fillRect(caret, colours.brush(QPalette::Text));
+        if (caretShown_ && caret.intersects(viewport()->rect())) painter.fillRect(caret, colours.brush(QPalette::Text));
         if (!preedit_.isEmpty()) {
             // Text being composed, underlined at the caret until committed.
             QFont underlined = font();

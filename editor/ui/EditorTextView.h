@@ -8,7 +8,6 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QColor>
-#include <QPointer>
 #include <QTextCursor>
 
 #include <vector>
@@ -131,7 +130,7 @@ private:
     QWidget* gutter_;
     mutable EditorTextLines lines_;
     QTextCursor cursor_;
-    QPointer<QObject> sourceOwner_;
+    QMetaObject::Connection sourceGone_;
     LineWrapMode wrapMode_ = NoWrap;
     bool readOnly_ = false;
     int lineHeight_ = 16;

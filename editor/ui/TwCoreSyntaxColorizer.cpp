@@ -37,8 +37,6 @@ constexpr int kManyCharacters = 1 << 16;
 }  // namespace
 
 TwCoreSyntaxColorizer::TwCoreSyntaxColorizer(EditorTextView* view) : QObject(view), view_(view) {
-    connect(view_->document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) { Forget(position, added); });
     view_->SetFormatSource(this, this);
 }
 
@@ -52,7 +50,7 @@ void TwCoreSyntaxColorizer::ColourVisibleBlocks() {
     for (const QTextBlock& block : view_->BlocksInView()) Colour(block);
 }
 
-void TwCoreSyntaxColorizer::Forget(int position, int added) {
+void TwCoreSyntaxColorizer::TextChanged(int position, int, int added) {
     // Every block the change touched, the new ones included: a new block can
     // take the index a removed one had.
     if (added >= kManyCharacters) {

@@ -34,6 +34,7 @@ public:
     std::optional<QList<QTextLayout::FormatRange>> ColouredRanges(const QTextBlock& block) const;
 
     QList<QTextLayout::FormatRange> BlockFormats(const QTextBlock& block, int start, int length) override;
+    void TextChanged(int from, int removed, int added) override;
 
 private:
     struct Run {
@@ -49,7 +50,6 @@ private:
     const Entry* Find(const QTextBlock& block) const;
     const Entry& Colour(const QTextBlock& block);
     QList<QTextLayout::FormatRange> Slice(const Entry& entry, int start, int length) const;
-    void Forget(int position, int added);
 
     EditorTextView* view_;
     std::unordered_map<int, Entry> coloured_;  // by the block's fragment index
