@@ -126,53 +126,56 @@ TEST(EditorTextView, EditsAcrossALongLineKeepTheTextAndOneUndoRestoresIt) {
     }
 }
 
-// A seeded run of mixed edits and moves along a long line: the text always
-// matches a plain model of it, and the caret is where the view draws it.
+// A seeded run of mixed edits and moves along a long line, wrapped or not:
+// the text always matches a plain model of it, and the caret is where the
+// view draws it.
 TEST(EditorTextView, ARunOfRandomEditsOnALongLineKeepsTextAndGeometry) {
-    QString model = LongLine(12000);
-    View v(model);
-    std::uint32_t seed = 12345;
-    const auto next = [&](int bound) {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 8) % std::uint32_t(bound));
-    };
-    for (int step = 0; step < 300; ++step) {
-        const int position = v.Position();
-        switch (next(6)) {
-            case 0: {
-                QTest::keyClicks(&v.view, QStringLiteral("ab "));
-                QKeyEvent han(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("中"));
-                QApplication::sendEvent(&v.view, &han);
-                model.insert(position, QStringLiteral("ab 中"));
-                break;
-            }
-            case 1:
-                if (position > 0) {
-                    v.Key(Qt::Key_Backspace);
-                    model.remove(position - 1, 1);  // the text has no surrogate pairs
+    for (const auto mode : {EditorTextView::NoWrap, EditorTextView::WidgetWidth}) {
+        QString model = LongLine(12000);
+        View v(model, mode);
+        std::uint32_t seed = 12345;
+        const auto next = [&](int bound) {
+            seed = seed * 1664525u + 1013904223u;
+            return int((seed >> 8) % std::uint32_t(bound));
+        };
+        for (int step = 0; step < 300; ++step) {
+            const int position = v.Position();
+            switch (next(6)) {
+                case 0: {
+                    QTest::keyClicks(&v.view, QStringLiteral("ab "));
+                    QKeyEvent han(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("中"));
+                    QApplication::sendEvent(&v.view, &han);
+                    model.insert(position, QStringLiteral("ab 中"));
+                    break;
                 }
-                break;
-            case 2:
-                if (position < model.size()) {
-                    v.Key(Qt::Key_Delete);
-                    model.remove(position, 1);
+                case 1:
+                    if (position > 0) {
+                        v.Key(Qt::Key_Backspace);
+                        model.remove(position - 1, 1);  // the text has no surrogate pairs
+                    }
+                    break;
+                case 2:
+                    if (position < model.size()) {
+                        v.Key(Qt::Key_Delete);
+                        model.remove(position, 1);
+                    }
+                    break;
+                case 3: {
+                    const int anchor = std::clamp(position - 3000 + next(6000), 0, int(model.size()));
+                    v.At(position, anchor);
+                    QTest::keyClicks(&v.view, QStringLiteral("Z"));
+                    model.replace(std::min(anchor, position), std::abs(anchor - position), QStringLiteral("Z"));
+                    break;
                 }
-                break;
-            case 3: {
-                const int anchor = std::clamp(position - 3000 + next(6000), 0, int(model.size()));
-                v.At(position, anchor);
-                QTest::keyClicks(&v.view, QStringLiteral("Z"));
-                model.replace(std::min(anchor, position), std::abs(anchor - position), QStringLiteral("Z"));
-                break;
+                case 4: v.At(next(int(model.size()) + 1)); break;
+                default: v.Key(next(2) ? Qt::Key_Right : Qt::Key_Left, next(2) ? Qt::ControlModifier : Qt::NoModifier);
             }
-            case 4: v.At(next(int(model.size()) + 1)); break;
-            default: v.Key(next(2) ? Qt::Key_Right : Qt::Key_Left, next(2) ? Qt::ControlModifier : Qt::NoModifier);
+            v.Paint();
+            ASSERT_EQ(v.Text(), model) << mode << " step " << step;
+            const QRect caret = v.view.cursorRect();
+            ASSERT_TRUE(v.view.viewport()->rect().contains(caret.center())) << mode << " step " << step;
+            ASSERT_EQ(v.view.cursorForPosition(caret.center()).position(), v.Position()) << mode << " step " << step;
         }
-        v.Paint();
-        ASSERT_EQ(v.Text(), model) << "step " << step;
-        const QRect caret = v.view.cursorRect();
-        ASSERT_TRUE(v.view.viewport()->rect().contains(caret.center())) << "step " << step;
-        ASSERT_EQ(v.view.cursorForPosition(caret.center()).position(), v.Position()) << "step " << step;
     }
 }
 
