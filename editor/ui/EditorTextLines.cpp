@@ -194,11 +194,24 @@ const QTextLayout& EditorTextLines::Layout(const QTextBlock& block, Line& line, 
     QList<QTextLayout::FormatRange> formats =
         source_ ? source_->BlockFormats(block, segment.Start, segment.Length) : QList<QTextLayout::FormatRange>();
     segment.Pass = pass_;
-    if (segment.Layout && segment.Formats == formats) return *segment.Layout;
     const QString text = block.text();
-    auto layout = std::make_unique<QTextLayout>(
-        segment.Start == 0 && segment.Length == text.size() ? text : text.mid(segment.Start, segment.Length), font_);
-    layout->setTextOption(option_);
+    const QStringView own = QStringView(text).sliced(segment.Start, segment.Length);
+    // Tab stops count from the line's start, not the segment's (unwrapped;
+    // wrapped, each segment starts a visual line).
+    QTextOption option = option_;
+    qreal tabOrigin = 0;
+    if (wrapWidth_ <= 0 && index > 0 && own.contains(u'\t')) {
+        tabOrigin = SegmentX(line, index);
+        const qreal tab = option_.tabStopDistance();
+        QList<qreal> stops;
+        const qreal span = EstimatedWidth(own) + tab;  // a tab counts a whole stop there: enough
+        for (qreal x = tab - std::fmod(tabOrigin, tab); x <= span; x += tab) stops.push_back(x);
+        option.setTabArray(stops);
+    }
+    if (segment.Layout && segment.Formats == formats && segment.TabOrigin == tabOrigin) return *segment.Layout;
+    auto layout = std::make_unique<QTextLayout>(own.size() == text.size() ? text : own.toString(), font_);
+    layout->setTextOption(option);
+    segment.TabOrigin = tabOrigin;
     layout->setFormats(formats);
     layout->setCacheEnabled(true);  // the glyphs stay for the paints and caret moves that follow
     layout->beginLayout();

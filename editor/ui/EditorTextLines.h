@@ -48,6 +48,7 @@ public:
         int Lines = 1;    // visual lines when wrapped
         bool Measured = false;
         std::uint64_t Pass = 0;  // the pass that last used Layout
+        qreal TabOrigin = 0;     // the line's x where Layout counted its tab stops from
         std::unique_ptr<QTextLayout> Layout;
         QList<QTextLayout::FormatRange> Formats;  // those Layout was made with
     };

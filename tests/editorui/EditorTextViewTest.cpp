@@ -263,6 +263,27 @@ TEST(EditorTextView, UpDownAndPageMovesKeepTheCaretsX) {
     }
 }
 
+// Tabs far along a long line stop where they would in a short one: at
+// multiples of the tab distance from the line's start.
+TEST(EditorTextView, TabsAlongALongLineStopAtTheLinesTabStops) {
+    QString line = QString(5001, u'a');
+    for (int i = 0; i < 20; ++i) line += QStringLiteral("\tx") + QString(i % 5, u'y');
+    line += QString(3000, u'a');
+    View v(line + QStringLiteral("\n\tshort"));
+    const int start = v.RectOf(int(line.size()) + 1).x();        // the short line's start
+    const int stop = v.RectOf(int(line.size()) + 2).x() - start;  // after its tab: one stop
+    ASSERT_GT(stop, 0);
+    int tabs = 0;
+    for (int at = 0; at < line.size(); ++at) {
+        if (line[at] != u'\t') continue;
+        v.At(at + 1);
+        const int x = v.view.cursorRect().x() + v.view.horizontalScrollBar()->value() - start;
+        EXPECT_LE(std::min(x % stop, stop - x % stop), 1) << at;
+        ++tabs;
+    }
+    EXPECT_EQ(tabs, 20);
+}
+
 // Wrapped, a long line is many visual lines: down moves one of them and
 // keeps x, end stays on the visual line, home goes to its start.
 TEST(EditorTextView, WrappedMovesGoByVisualLines) {
