@@ -115,11 +115,16 @@ void EditorTextLines::Split(const QString& text, int start, int end, std::vector
     while (end - start > kLongLine) {
         int cut = -1;
         const int target = start + kSegment;
+        // After a tab first: the next segment then starts on a tab stop, so
+        // its own tabs stop where the line's do.
         for (int i = target; i < target + 512 && i < end; ++i) {
-            if (SafeCut(text[i - 1], text[i])) {
+            if (text[i - 1] == u'\t' && !text[i].isMark() && !text[i].isLowSurrogate()) {
                 cut = i;
                 break;
             }
+        }
+        for (int i = target; cut < 0 && i < target + 512 && i < end; ++i) {
+            if (SafeCut(text[i - 1], text[i])) cut = i;
         }
         if (cut < 0) {
             // No space or ASCII pair near: the first grapheme boundary after the target.
@@ -155,7 +160,7 @@ qreal EditorTextLines::EstimatedWidth(QStringView text) const {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar unit = text[i];
         if (unit == u'\t') {
-            width += tab;
+            width += tab - std::fmod(width, tab);  // to the next stop from the text's start
         } else if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             width += Advance(QChar::surrogateToUcs4(unit, text[i + 1]));
             ++i;
@@ -200,11 +205,13 @@ const QTextLayout& EditorTextLines::Layout(const QTextBlock& block, Line& line, 
     // wrapped, each segment starts a visual line).
     QTextOption option = option_;
     qreal tabOrigin = 0;
-    if (wrapWidth_ <= 0 && index > 0 && own.contains(u'\t')) {
+    const qreal tab = option_.tabStopDistance();
+    const qreal offStop = wrapWidth_ <= 0 && index > 0 ? std::fmod(SegmentX(line, index), tab) : 0;
+    if (offStop > 0.5 && tab - offStop > 0.5 && own.contains(u'\t')) {
+        // Not on a stop (no tab near the cut): the stops listed, shifted.
         tabOrigin = SegmentX(line, index);
-        const qreal tab = option_.tabStopDistance();
         QList<qreal> stops;
-        const qreal span = EstimatedWidth(own) + tab;  // a tab counts a whole stop there: enough
+        const qreal span = EstimatedWidth(own) + 2 * tab;  // shifted stops move the text by less than one
         for (qreal x = tab - std::fmod(tabOrigin, tab); x <= span; x += tab) stops.push_back(x);
         option.setTabArray(stops);
     }
@@ -221,7 +228,9 @@ const QTextLayout& EditorTextLines::Layout(const QTextBlock& block, Line& line, 
         textLine.setLineWidth(wrapWidth_ > 0 ? wrapWidth_ : kUnwrappedWidth);
         // Every line the same height, with one baseline, whatever fonts fill in.
         textLine.setPosition(QPointF(0, count * lineHeight_ + ascent_ - textLine.ascent()));
-        width = wrapWidth_ > 0 ? width + textLine.naturalTextWidth() : std::max(width, textLine.naturalTextWidth());
+        // Unwrapped, the next segment starts at this one's advance, trailing
+        // white space included.
+        width = wrapWidth_ > 0 ? width + textLine.naturalTextWidth() : std::max(width, textLine.horizontalAdvance());
         ++count;
     }
     layout->endLayout();

@@ -263,6 +263,22 @@ TEST(EditorTextView, UpDownAndPageMovesKeepTheCaretsX) {
     }
 }
 
+// Where a long line is cut, the next piece follows on at the advance of
+// the one before, trailing spaces included: monospace text keeps its pitch.
+TEST(EditorTextView, ALongLineKeepsItsPitchWhereItIsCut) {
+    QString line;
+    while (line.size() < 9000) line += QStringLiteral("abc def ");  // a space before each cut
+    View v(line);
+    const int pitch = v.RectOf(1).x() - v.RectOf(0).x();
+    ASSERT_GT(pitch, 0);
+    for (const int around : {2048, 4096, 6144}) {
+        v.At(around + 40);
+        for (int at = around - 30; at < around + 30; ++at) {
+            EXPECT_EQ(v.RectOf(at + 1).x() - v.RectOf(at).x(), pitch) << at;
+        }
+    }
+}
+
 // Tabs far along a long line stop where they would in a short one: at
 // multiples of the tab distance from the line's start.
 TEST(EditorTextView, TabsAlongALongLineStopAtTheLinesTabStops) {
