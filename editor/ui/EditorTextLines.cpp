@@ -159,7 +159,10 @@ qreal EditorTextLines::EstimatedWidth(QStringView text) const {
     const qreal tab = option_.tabStopDistance();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar unit = text[i];
-        if (unit == u'\t') {
+        if (unit.unicode() < 0x300 && unit != u'\t') {  // below the combining marks: the common case
+            const float advance = advances_[unit.unicode()];
+            width += advance >= 0 ? advance : Advance(unit.unicode());
+        } else if (unit == u'\t') {
             width += tab - std::fmod(width, tab);  // to the next stop from the text's start
         } else if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             width += Advance(QChar::surrogateToUcs4(unit, text[i + 1]));
