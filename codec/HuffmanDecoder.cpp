@@ -58,6 +58,38 @@ struct CodeLengths {
     }
 };
 
+// The run form's codes, added with the counts per length in two registers,
+// nine bits per length (lengths 1-7 in `low`, 8-11 in `high`), so adding
+// touches no memory but the symbol's place: kept in memory, the count of the
+// length just counted is loaded right after its store, and there most codes
+// have their neighbour's length. The run form names each symbol at most
+// once, so a count stays at most 256 and a rank below it.
+struct RunFormCounts {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+
+    // length is 1 to 11.
+    TW_HUFFMAN_INLINE void Add(CodeLengths& cl, int length, int symbol) {
+        const unsigned index = unsigned(length - 1);
+        const std::uint64_t inHigh = -std::uint64_t(index >= 7);
+        const unsigned shift = 9 * index - (63 & unsigned(inHigh));
+        const std::uint64_t counts = (low & ~inHigh) | (high & inHigh);
+        const unsigned rank = unsigned(counts >> shift) & 511;
+        const std::uint64_t one = std::uint64_t(1) << shift;
+        low += one & ~inHigh;
+        high += one & inHigh;
+        cl.symbols[length][rank] = std::uint8_t(symbol);
+    }
+    // The counts and the total into cl, once the header is read.
+    TW_HUFFMAN_INLINE void End(CodeLengths& cl) const {
+        cl.total = 0;
+        for (unsigned index = 0; index < kMaxCodeLength; ++index) {
+            cl.count[index + 1] = int((index < 7 ? low >> (9 * index) : high >> (9 * index - 63)) & 511);
+            cl.total += cl.count[index + 1];
+        }
+    }
+};
+
 constexpr std::array<std::uint16_t, kTableSize> MakeReverse11() {
     std::array<std::uint16_t, kTableSize> r{};
     for (std::size_t i = 0; i < kTableSize; ++i) {
@@ -72,42 +104,82 @@ constexpr auto kReverse11 = MakeReverse11();
 
 int ZigZag(std::uint32_t v) { return int(v >> 1) ^ -int(v & 1); }
 
+// The old header's bits, MSB first. The run form keeps the next bits in a
+// register and reloads it from the bit position only when fewer than a code
+// length's most are left, so a code length costs a leading-zero count, an add
+// and a shift on the window's chain.
+using OldHeaderReader = bits::MsbPosReader<false>;
+
+// The window of an old header's run form: at least 57 bits at the reader's
+// position, less the `used` ones already taken.
+struct OldHeaderWindow {
+    OldHeaderReader& br;
+    std::uint64_t w;
+    int used = 0;
+
+    explicit OldHeaderWindow(OldHeaderReader& reader) : br(reader), w(reader.Window()) {}
+    // At least n (at most 57) bits ahead. Past them the window holds zeros,
+    // so a search for a one among the next n bits reads them as the stream has them.
+    TW_HUFFMAN_INLINE void Need(int n) {
+        if (used > 57 - n) {
+            br.Skip(used);
+            w = br.Window();
+            used = 0;
+        }
+    }
+    // The next n (1 to 32) bits, taken.
+    TW_HUFFMAN_INLINE std::uint32_t Take(int n) {
+        const auto v = std::uint32_t(w >> (64 - n));
+        w <<= n;
+        used += n;
+        return v;
+    }
+    ~OldHeaderWindow() { br.Skip(used); }
+};
+
 // Elias-gamma style count: z zeros, then z + 2 bits; the value minus 1.
-TW_HUFFMAN_INLINE bool ReadGammaCount(HeaderReader& br, int& n) {
-    const int z = br.LeadingZeros32();
+TW_HUFFMAN_INLINE bool ReadGammaCount(OldHeaderWindow& win, int& n) {
+    win.Need(16);
+    const int z = std::countl_zero(win.w);
     if (z > 7) return false;
-    n = int(br.Read(2 * z + 2)) - 1;
+    n = int(win.Take(2 * z + 2)) - 1;
     return true;
 }
 
-TW_HUFFMAN_INLINE int ReadLengthsOld(HeaderReader& br, CodeLengths& cl) {
+TW_HUFFMAN_INLINE int ReadLengthsOld(OldHeaderReader& br, CodeLengths& cl) {
     if (br.Read(1)) {
         // Runs of absent and present symbols; lengths against a running average.
         const int forced = int(br.Read(2));
         const int maxZeros = 20 >> forced;
+        // z zeros, a one and `forced` bits: at most 21 bits.
+        const int most = maxZeros + forced + 1;
         bool skipGap = br.Read(1) != 0;
         int sym = 0;
         int avgX4 = 32;
+        RunFormCounts counts;
+        OldHeaderWindow win(br);
         do {
             int n = 0;
             if (!skipGap) {
-                if (!ReadGammaCount(br, n)) return -1;
+                if (!ReadGammaCount(win, n)) return -1;
                 sym += n;
                 if (sym >= 256) break;
             }
             skipGap = false;
-            if (!ReadGammaCount(br, n)) return -1;
+            if (!ReadGammaCount(win, n)) return -1;
             if (sym + n > 256) return -1;
             do {
-                const int z = br.LeadingZeros32();
+                win.Need(most);
+                const int z = std::countl_zero(win.w);
                 if (z > maxZeros) return -1;
-                const int v = int(br.Read(z + forced + 1)) + (z - 1) * (1 << forced);
+                const int v = int(win.Take(z + forced + 1)) + (z - 1) * (1 << forced);
                 const int len = ZigZag(std::uint32_t(v)) + ((avgX4 + 2) >> 2);
                 if (len < 1 || len > kMaxCodeLength) return -1;
                 avgX4 = len + ((3 * avgX4 + 2) >> 2);
-                if (!cl.Add(len, sym++)) return -1;
+                counts.Add(cl, len, sym++);
             } while (--n);
         } while (sym != 256);
+        counts.End(cl);
         return (sym == 256 && cl.total >= 2) ? cl.total : -1;
     }
     // Sparse list of (symbol, length).
@@ -480,16 +552,23 @@ void DecodeBulkBmi2(Part& first, Part& second, const TableEntry* table, std::siz
 template <bool Bmi2>
 TW_HUFFMAN_INLINE bool DecodeHuffmanWith(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst,
                                          bool twoHalves, bool hand) {
-    HeaderReader br(src.data(), src.size());
     CodeLengths cl;
     int num = -1;
-    if (!br.Read(1)) {
+    std::size_t pos = 0;
+    // The first two bits tell the header's form (past the end they read as zero).
+    const unsigned form = src.empty() ? 0 : unsigned(src[0] >> 6);
+    if (form < 2) {
+        OldHeaderReader br(src.data(), src.size());
+        br.Skip(1);
         num = ReadLengthsOld(br, cl);
-    } else if (!br.Read(1)) {
+        pos = br.BytesConsumed();
+    } else if (form == 2) {
+        HeaderReader br(src.data(), src.size());
+        br.Skip(2);
         num = ReadLengthsNew(br, src.size() * 8, cl);
+        pos = br.BytesConsumed();
     }
     if (num < 1) return false;
-    const std::size_t pos = br.BytesConsumed();
     if (pos > src.size()) return false;
     if (num == 1) {
         if (!dst.empty()) std::memset(dst.data(), cl.first, dst.size());

@@ -19,8 +19,9 @@ bool DecodeMermaidSubChunk(std::span<const std::uint8_t> src, int mode, std::spa
 bool DecodeLeviathanSubChunk(std::span<const std::uint8_t> src, int mode,
                              std::span<std::uint8_t> stream, std::size_t offset, std::size_t length);
 
-// Mermaid delta literals run in an SSSE3 loop where the processor has it;
-// tests turn it off to run the plain loop as well.
+// Mermaid delta literals run in an SSSE3 loop where the processor has it,
+// and far offsets are read four at a time with SSSE3; tests turn both off to
+// run the plain code as well.
 void SetMermaidWindowEnabled(bool enabled);
 
 }  // namespace codec::detail

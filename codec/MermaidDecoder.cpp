@@ -40,7 +40,12 @@ bool ReadFarOffsets(LzCursor& in, std::size_t count, std::uint64_t halfStart, st
         // the lot instead of one per offset.
         const std::uint8_t* p = in.Here();
         std::uint32_t highest = 0;
-        for (std::size_t i = 0; i < count; ++i) {
+        std::size_t i = 0;
+        bool beyond = false;
+        // halfStart < kFarOffsetLongFrom - 1 here, below 2^31.
+        if (count >= 4 && MermaidWindowAvailable())
+            i = ReadFarOffsetsWide(p, count, in.Remaining(), std::uint32_t(halfStart), out, beyond);
+        for (; i < count; ++i) {
             std::uint32_t off;
             std::memcpy(&off, p + 3 * i, 4);
             if constexpr (std::endian::native == std::endian::big) off = __builtin_bswap32(off);
@@ -48,7 +53,7 @@ bool ReadFarOffsets(LzCursor& in, std::size_t count, std::uint64_t halfStart, st
             highest = std::max(highest, off);
             out[i] = off;
         }
-        return highest <= halfStart && in.Skip(3 * count);
+        return !beyond && highest <= halfStart && in.Skip(3 * count);
     }
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t off = 0;

@@ -37,6 +37,12 @@ struct MermaidTable {
 bool RunMermaidDeltaWindowed(const MermaidTable& t, std::span<const std::uint8_t> lengthBytes,
                              std::uint8_t* out, std::size_t offset, std::size_t length);
 bool MermaidWindowAvailable();
+// The first of `count` 3-byte far offsets at `in` (which has `readable`
+// bytes), four from each 16-byte read while the read lies inside: into out
+// (which has room for count), `beyond` set if one is above `limit` (below
+// 2^31). Returns how many it read; only where MermaidWindowAvailable().
+std::size_t ReadFarOffsetsWide(const std::uint8_t* in, std::size_t count, std::size_t readable,
+                               std::uint32_t limit, std::uint32_t* out, bool& beyond);
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The Mermaid delta-literal command loop built for SSSE3, whose byte shuffle
-// keeps the window of the last 16 output bytes in a register. Chosen at run
-// time; without SSSE3 the plain loop in MermaidDecoder.cpp runs.
+// keeps the window of the last 16 output bytes in a register, and the far
+// offsets read four at a time with the same shuffle. Chosen at run time;
+// without SSSE3 the plain code in MermaidDecoder.cpp runs.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -31,6 +32,24 @@ bool RunMermaidDeltaWindowed(const MermaidTable& t, std::span<const std::uint8_t
                              std::uint8_t* out, std::size_t offset, std::size_t length) {
     LengthBytes lengths(lengthBytes);
     return RunMermaidCommands<true, true>(t, lengths, out, offset, length);
+}
+
+std::size_t ReadFarOffsetsWide(const std::uint8_t* in, std::size_t count, std::size_t readable,
+                               std::uint32_t limit, std::uint32_t* out, bool& beyond) {
+    // Bytes 3k to 3k + 2 of the read into lane k, its top byte zero.
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    // Offsets are below 2^24, so the signed compare orders them.
+    const __m128i most = _mm_set1_epi32(int(limit));
+    __m128i over = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 4 <= count && 3 * i + 16 <= readable; i += 4) {
+        const __m128i v =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * i)), spread);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        over = _mm_or_si128(over, _mm_cmpgt_epi32(v, most));
+    }
+    beyond = _mm_movemask_epi8(over) != 0;
+    return i;
 }
 
 }  // namespace codec::detail
@@ -66,6 +85,12 @@ namespace codec::detail {
 bool RunMermaidDeltaWindowed(const MermaidTable&, std::span<const std::uint8_t>, std::uint8_t*,
                              std::size_t, std::size_t) {
     return false;
+}
+
+std::size_t ReadFarOffsetsWide(const std::uint8_t*, std::size_t, std::size_t, std::uint32_t, std::uint32_t*,
+                               bool& beyond) {
+    beyond = false;
+    return 0;
 }
 
 bool MermaidWindowAvailable() { return false; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/EntropyInternal.h"
+#include "codec/HuffmanEncoder.h"
 #include "tests/codec/EntropyTestBuilders.h"
 
 namespace {
@@ -124,6 +125,44 @@ TEST(HuffmanLoop, EveryLoopHandsOverWhereOneStreamEndsFirst) {
             const Decoded d = Decode(payload, c.size, loop);
             ASSERT_TRUE(d.ok) << Name(loop);
             EXPECT_EQ(d.out, data) << Name(loop);
+        }
+    }
+}
+
+// The run form of the old code-length header, as our encoder writes it for
+// many symbols: every length from 1 to 11 (the counts per length are kept in
+// two registers, lengths 1-7 and 8-11), all 256 symbols at one length (a
+// count of 256), and runs of absent symbols between present ones.
+TEST(HuffmanLoop, EveryLoopReadsRunFormHeaders) {
+    struct Case {
+        const char* name;
+        std::size_t (*count)(int symbol);  // how often the symbol occurs
+    };
+    const Case cases[] = {
+        {"every symbol at 8 bits", [](int) { return std::size_t(9); }},
+        {"lengths 1 to 11", [](int s) { return std::size_t(s < 11 ? 3000 >> s : 1); }},
+        {"halving counts, then flat", [](int s) { return std::size_t(s < 20 ? 2000 - 90 * s : 2 + s % 3); }},
+        {"present runs between absent ones", [](int s) { return std::size_t((s / 7) % 3 == 1 ? 0 : 1 + s % 13); }},
+    };
+    for (const auto& c : cases) {
+        Bytes data;
+        for (int s = 0; s < 256; ++s) data.insert(data.end(), c.count(s), std::uint8_t(s));
+        for (std::size_t i = data.size() - 1; i > 0; --i) std::swap(data[i], data[(i * 2654435761u) % (i + 1)]);
+        for (const std::size_t size : {data.size(), std::size_t(4000)}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << size << " symbols");
+            const Bytes part(data.begin(), data.begin() + long(std::min(size, data.size())));
+            const auto payload = codec::detail::EncodeHuffmanPayload(part, std::size_t(1) << 30);
+            ASSERT_FALSE(payload.bytes.empty());
+            ASSERT_EQ(payload.bytes[0] >> 6, 1) << "not the run form";
+            const bool halves = payload.type == codec::detail::kHuffmanTwoHalves;
+            for (const HuffmanLoop loop : kLoops) {
+                Bytes out(part.size(), 0xEE);
+                ASSERT_TRUE(DecodeHuffman(payload.bytes, out, halves, loop));
+                EXPECT_EQ(out, part);
+                // Cut inside the header: refused.
+                const Bytes cut(payload.bytes.begin(), payload.bytes.begin() + 20);
+                EXPECT_FALSE(DecodeHuffman(cut, out, halves, loop));
+            }
         }
     }
 }

@@ -124,6 +124,68 @@ TEST(MermaidDecoder, DecodesEscapedFarCountsAndLongFarOffsets) {
     }
 }
 
+// Far offsets are read four at a time (SSSE3) while a 16-byte read stays
+// inside the table, the rest one by one, all with one range test where
+// bytes follow them (the second half's offsets, length bytes): counts around
+// those steps, and an offset beyond its half's start at every place in a
+// group of four and in the rest, through both readers.
+TEST(MermaidDecoder, ReadsFarOffsetsInGroupsAndOneByOne) {
+    const Bytes history = Pattern(0x20000, 13);
+    struct Case {
+        std::size_t first;   // far offsets of the first half
+        std::size_t second;  // and of the second, which follow them
+        bool lengthBytes;    // a long near match at the end: a length byte after all offsets
+    };
+    std::vector<Case> cases;
+    for (std::size_t n = 1; n <= 13; ++n) cases.push_back({n, 1 + n % 3, n % 2 == 0});
+    cases.push_back({4, 1, false});  // 12 offset bytes, 3 after: no group
+    cases.push_back({4, 1, true});   // 4 after: one group
+    cases.push_back({64, 9, false});
+    cases.push_back({67, 0, true});
+    cases.push_back({67, 5, true});
+    auto farRun = [](std::size_t n, std::size_t reach) {
+        Half h;
+        for (std::size_t i = 0; i < n; ++i) h.steps.push_back({Pattern(i % 3, std::uint8_t(i)), reach + 97 * i, 8 + i % 20, true});
+        return h;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " and " << c.second << " far offsets"
+                                        << (c.lengthBytes ? ", a length byte after" : ""));
+        const Half first = FillHalf(farRun(c.first, 0x18000), kHalf, 0);
+        Half second = farRun(c.second, 0x28000);
+        if (c.lengthBytes) second.steps.push_back({Pattern(2, 1), 300, 95});
+        second.tail = Pattern(7, 2);
+        const Bytes expected = Expected(history, {first, second});
+        const std::size_t length = expected.size() - history.size();
+        const MermaidParts good = EncodeMermaid(history, {first, second}, 1);
+        ASSERT_EQ(good.farCount[0], c.first);
+        ASSERT_EQ(good.farCount[1], c.second);
+        for (const bool wide : {true, false}) {
+            codec::detail::SetMermaidWindowEnabled(wide);
+            const Decoded d = DecodeMermaid(history, good.Serialize(), length, 1);
+            EXPECT_TRUE(d.ok) << (wide ? "" : "one by one");
+            EXPECT_TRUE(d.out == expected) << (wide ? "" : "one by one");
+            // The halves start 0x20000 and 0x30000 bytes into the stream.
+            for (int h = 0; h < 2; ++h) {
+                const std::size_t n = h == 0 ? c.first : c.second;
+                for (const std::size_t bad : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(3), n / 2, n - 1}) {
+                    if (bad >= n) continue;
+                    MermaidParts beyond = good;
+                    const Bytes value = h == 0 ? Bytes{0x01, 0x00, 0x02} : Bytes{0x01, 0x00, 0x03};
+                    std::copy(value.begin(), value.end(), beyond.farOffsets[h].begin() + long(3 * bad));
+                    EXPECT_FALSE(DecodeMermaid(history, beyond.Serialize(), length, 1).ok)
+                        << "half " << h << ", offset " << bad << (wide ? "" : ", one by one");
+                    MermaidParts at = beyond;
+                    at.farOffsets[h][3 * bad] = 0x00;  // back to the stream's first byte: taken
+                    EXPECT_TRUE(DecodeMermaid(history, at.Serialize(), length, 1).ok)
+                        << "half " << h << ", offset " << bad << (wide ? "" : ", one by one");
+                }
+            }
+            codec::detail::SetMermaidWindowEnabled(true);
+        }
+    }
+}
+
 // Delta literals at distances of 8 to 16 run from a register copy of the last
 // 16 output bytes, which goes on through tokens at farther distances; these
 // runs cover every distance there and at either side, every literal and match
