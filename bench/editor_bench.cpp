@@ -7,9 +7,11 @@
 // single line: decode, setPlainText, colouring and first paint timed apart,
 // a key typed at the end, "//" toggled over 10,000 lines. Goals: 10 MB
 // coloured and painted under 1 s, a key under 16 ms, the toggle under 250 ms.
-// --tree_only and --text_only run one half (without the extraction case).
+// --tree_only and --text_only run one half (without the extraction case);
+// --one_line the single line alone.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -298,6 +300,21 @@ void RunTextCase(const char* label, const QString& source, bool wholeDocumentToo
 }
 
 void RunTextCases() {
+    {
+        // The same kind of text painted once first: the process's one-time
+        // font loading and glyph rasterizing is not the first case's paint.
+        tw::EditorTextView warm;
+        warm.resize(900, 700);
+        new tw::TwCoreSyntaxColorizer(&warm);
+        warm.show();
+        warm.setPlainText(SyntheticText(64u << 10));
+        (void)warm.viewport()->grab();
+    }
+    // "--one_line" runs the single-line case alone.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--one_line"))) {
+        RunTextCase("1 MB one line", SingleLine(1u << 20), false);
+        return;
+    }
     RunTextCase("1 MB", SyntheticText(1u << 20), true);
     RunTextCase("10 MB", SyntheticText(10u << 20), true);
     RunTextCase("50 MB", SyntheticText(50u << 20), false);

@@ -12,8 +12,11 @@
 namespace codec::entropy::detail {
 
 // Which loop decodes the bulk of two halves: the best this processor runs
-// (BMI2 and LZCNT where it has them), or the plain one. Tests run both.
-enum class HuffmanLoop { Best, Plain };
+// (with BMI2 and LZCNT, the hand-written x86-64 rounds for 9- to 11-bit
+// tables and the compiled BMI2 loop for the rest), the compiled BMI2 loop
+// for every width, or the plain one. Tests run all three; without BMI2 and
+// LZCNT each is the plain loop.
+enum class HuffmanLoop { Best, Bmi2, Plain };
 
 // Huffman, one part (type 2) or two halves (type 4). `src` is the payload.
 bool DecodeHuffman(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, bool twoHalves,

@@ -13,6 +13,22 @@
 #include "codec/BitReader.h"
 #include "codec/EntropyInternal.h"
 
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define TW_HUFFMAN_HAND_ROUNDS 1
+// The bulk loop's rounds written by hand (HuffmanBulkX64.S). The symbol is
+// named after `codec`, as the assembly names it, so a build that renames
+// the namespace (the benchmark's baseline) links its own.
+#define TW_HUFFMAN_CAT2(a, b) a##b
+#define TW_HUFFMAN_CAT(a, b) TW_HUFFMAN_CAT2(a, b)
+#define TW_HUFFMAN_ROUNDS TW_HUFFMAN_CAT(codec, _huffman_bulk_rounds)
+struct HuffmanBulkLanes {
+    std::uintptr_t bits[6];  // first half's A, C, B, then the second half's
+    std::uint8_t* out[2];
+};
+extern "C" void TW_HUFFMAN_ROUNDS(HuffmanBulkLanes* lanes, const std::uint16_t* table, std::uint64_t notMask,
+                                  std::uint64_t rounds);
+#endif
+
 namespace codec::entropy::detail {
 namespace {
 
@@ -458,7 +474,8 @@ struct Triple {
 // bits left over. (One part's three streams gain nothing from this loop:
 // they wait on their lookups.) Bits is the table's index width where the
 // caller knows it (the mask then is an immediate and frees a register), or 0.
-template <int Bits>
+// Hand: the rounds run in the hand-written loop, which needs BMI2 and LZCNT.
+template <int Bits, bool Hand>
 [[gnu::always_inline]] inline void DecodeBulk(Part& first, Part& second, const TableEntry* table,
                                               std::size_t runtimeMask) {
     const std::size_t mask = Bits ? (std::size_t(1) << Bits) - 1 : runtimeMask;
@@ -472,6 +489,24 @@ template <int Bits>
         Triple t1;
         t0.Take(first);
         t1.Take(second);
+#ifdef TW_HUFFMAN_HAND_ROUNDS
+        if constexpr (Hand) {
+            // The same `rounds` as below, proven the same way: each stream's
+            // reads and each half's 15 output bytes per round stay in bounds.
+            HuffmanBulkLanes lanes{{t0.a.bits, t0.c.bits, t0.b.bits, t1.a.bits, t1.c.bits, t1.b.bits},
+                                   {t0.out, t1.out}};
+            TW_HUFFMAN_ROUNDS(&lanes, table, ~std::uint64_t(mask << 1), rounds);
+            t0.a.bits = lanes.bits[0];
+            t0.c.bits = lanes.bits[1];
+            t0.b.bits = lanes.bits[2];
+            t1.a.bits = lanes.bits[3];
+            t1.c.bits = lanes.bits[4];
+            t1.b.bits = lanes.bits[5];
+            t0.Put(first, rounds * 15);
+            t1.Put(second, rounds * 15);
+            continue;
+        }
+#endif
         for (std::size_t r = 0; r < rounds; ++r) {
             t0.Load();
             t1.Load();
@@ -491,13 +526,14 @@ template <int Bits>
 }
 
 // The widths most tables have get a loop of their own.
+template <bool Hand>
 [[gnu::always_inline]] inline void DecodeBulkAnyBits(Part& first, Part& second, const TableEntry* table,
                                                      std::size_t mask) {
     switch (mask) {
-    case 0x7FF: DecodeBulk<11>(first, second, table, mask); break;
-    case 0x3FF: DecodeBulk<10>(first, second, table, mask); break;
-    case 0x1FF: DecodeBulk<9>(first, second, table, mask); break;
-    default: DecodeBulk<0>(first, second, table, mask); break;
+    case 0x7FF: DecodeBulk<11, Hand>(first, second, table, mask); break;
+    case 0x3FF: DecodeBulk<10, Hand>(first, second, table, mask); break;
+    case 0x1FF: DecodeBulk<9, Hand>(first, second, table, mask); break;
+    default: DecodeBulk<0, false>(first, second, table, mask); break;
     }
 }
 
@@ -505,16 +541,17 @@ template <int Bits>
 // loses 2-3 % to the larger function's register allocation.
 [[gnu::noinline]] void DecodeBulkPlain(Part& first, Part& second, const TableEntry* table,
                                        std::size_t mask) {
-    DecodeBulkAnyBits(first, second, table, mask);
+    DecodeBulkAnyBits<false>(first, second, table, mask);
 }
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-void DecodeBulkBmi2(Part& first, Part& second, const TableEntry* table, std::size_t mask);
+void DecodeBulkBmi2(Part& first, Part& second, const TableEntry* table, std::size_t mask, bool hand);
 #endif
 
 // The whole decode, inlined into a plain and a BMI2 build of it.
+// hand: the BMI2 build's bulk may take the hand-written rounds.
 template <bool Bmi2>
 TW_HUFFMAN_INLINE bool DecodeHuffmanWith(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst,
-                                         bool twoHalves) {
+                                         bool twoHalves, bool hand) {
     CodeLengths cl;
     int num = -1;
     std::size_t pos = 0;
@@ -556,19 +593,20 @@ TW_HUFFMAN_INLINE bool DecodeHuffmanWith(std::span<const std::uint8_t> src, std:
         return false;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     if constexpr (Bmi2) {
-        DecodeBulkBmi2(parts[0], parts[1], table, mask);
+        DecodeBulkBmi2(parts[0], parts[1], table, mask, hand);
     } else {
         DecodeBulkPlain(parts[0], parts[1], table, mask);
     }
 #else
     DecodeBulkPlain(parts[0], parts[1], table, mask);
 #endif
+    (void)hand;
     return FinishPart(parts[0], table, mask) && FinishPart(parts[1], table, mask);
 }
 
 
 bool DecodeHuffmanPlain(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, bool twoHalves) {
-    return DecodeHuffmanWith<false>(src, dst, twoHalves);
+    return DecodeHuffmanWith<false>(src, dst, twoHalves, false);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -577,12 +615,17 @@ bool DecodeHuffmanPlain(std::span<const std::uint8_t> src, std::span<std::uint8_
 // leading one (headers, the bulk loop's markers) are one instruction each,
 // and free of the shift-count register.
 [[gnu::target("bmi,bmi2,lzcnt")]] [[gnu::noinline]] void DecodeBulkBmi2(
-    Part& first, Part& second, const TableEntry* table, std::size_t mask) {
-    DecodeBulkAnyBits(first, second, table, mask);
+    Part& first, Part& second, const TableEntry* table, std::size_t mask, bool hand) {
+    if (hand) {
+        DecodeBulkAnyBits<true>(first, second, table, mask);
+    } else {
+        DecodeBulkAnyBits<false>(first, second, table, mask);
+    }
 }
 [[gnu::target("bmi,bmi2,lzcnt")]] bool DecodeHuffmanBmi2(std::span<const std::uint8_t> src,
-                                                         std::span<std::uint8_t> dst, bool twoHalves) {
-    return DecodeHuffmanWith<true>(src, dst, twoHalves);
+                                                         std::span<std::uint8_t> dst, bool twoHalves,
+                                                         bool hand) {
+    return DecodeHuffmanWith<true>(src, dst, twoHalves, hand);
 }
 
 // LZCNT is CPUID 0x80000001 ECX bit 5 (not every compiler names it for
@@ -612,7 +655,8 @@ bool DecodeHuffman(std::span<const std::uint8_t> src, std::span<std::uint8_t> ds
                    HuffmanLoop loop) {
 #ifdef TW_HUFFMAN_BMI2
     static const bool bmi2 = HasBmi2AndLzcnt();
-    if (bmi2 && loop == HuffmanLoop::Best) return DecodeHuffmanBmi2(src, dst, twoHalves);
+    if (bmi2 && loop != HuffmanLoop::Plain)
+        return DecodeHuffmanBmi2(src, dst, twoHalves, loop == HuffmanLoop::Best);
 #endif
     (void)loop;
     return DecodeHuffmanPlain(src, dst, twoHalves);

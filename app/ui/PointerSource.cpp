@@ -15,6 +15,7 @@ bool IsInteractivePointerSource(const QWidget* source) {
         if (qobject_cast<const QAbstractButton*>(at) || qobject_cast<const QAbstractSlider*>(at) ||
             qobject_cast<const QComboBox*>(at) || qobject_cast<const QLineEdit*>(at) ||
             qobject_cast<const QTextEdit*>(at) || qobject_cast<const QPlainTextEdit*>(at) ||
+            at->inherits("tw::EditorTextView") ||
             qobject_cast<const QAbstractSpinBox*>(at))
             return true;
         if (at->isWindow()) break;

@@ -244,11 +244,14 @@ QString BuildShellStyleSheet(const ResourceDictionary& resources, ThemeVariant v
     w.Rule(QStringLiteral("QToolTip"),
            QStringLiteral("font-size:%1px;").arg(*ResolveLook(LookControl::ToolTip, {}).FontSize));
 
-    const QString textBoxes = QStringLiteral("QLineEdit,QTextEdit,QPlainTextEdit,QAbstractSpinBox");
+    // tw--EditorTextView: the archive editor's own text view.
+    const QString textBoxes = QStringLiteral("QLineEdit,QTextEdit,QPlainTextEdit,tw--EditorTextView,QAbstractSpinBox");
     w.Box(textBoxes, ResolveLook(LookControl::TextBox, {}));
     QString focused;
     w.Color(focused, "border-color", ResolveLook(LookControl::TextBox, Focus()).Border);
-    w.Rule(QStringLiteral("QLineEdit:focus,QTextEdit:focus,QPlainTextEdit:focus,QAbstractSpinBox:focus"), focused);
+    w.Rule(QStringLiteral("QLineEdit:focus,QTextEdit:focus,QPlainTextEdit:focus,tw--EditorTextView:focus,"
+                          "QAbstractSpinBox:focus"),
+           focused);
 
     WriteButtons(w);
 
@@ -491,7 +494,7 @@ std::optional<LookControl> LookControlOf(const QWidget* widget) {
         return LookControl::Button;
     }
     if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
-        qobject_cast<const QPlainTextEdit*>(widget)) {
+        qobject_cast<const QPlainTextEdit*>(widget) || widget->inherits("tw::EditorTextView")) {
         return LookControl::TextBox;
     }
     if (qobject_cast<const QComboBox*>(widget)) return LookControl::ComboBox;

@@ -128,7 +128,7 @@ EditorWindow::EditorWindow(IEditorHost* host, Seams seams) : QWidget(nullptr), h
     InitializeComponent();
     LoadWindowSize();
     UpdateMaxRestoreGlyph();
-    WordWrapToggle->setChecked(TextEditor->lineWrapMode() != QPlainTextEdit::NoWrap);
+    WordWrapToggle->setChecked(TextEditor->lineWrapMode() != EditorTextView::NoWrap);
     RefreshSyntaxSelector();
     connect(&TwThemeManager::Events(), &TwThemeEvents::ThemeChanged, this, [this] {
         RefreshSyntaxSelector();
@@ -262,7 +262,7 @@ void EditorWindow::BuildTopBar() {
     WordWrapToggle = ToolbarButton(EditorArea, QStringLiteral("Text wrap"), QStringLiteral("Wrap"), 16, K::Text, true);
     WordWrapToggle->setObjectName(QStringLiteral("WordWrapToggle"));
     connect(WordWrapToggle, &QPushButton::toggled, this, [this](bool checked) {
-        TextEditor->setLineWrapMode(checked ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        TextEditor->setLineWrapMode(checked ? EditorTextView::WidgetWidth : EditorTextView::NoWrap);
     });
     add(WordWrapToggle);
     auto* comment = ToolbarButton(EditorArea, QStringLiteral("Comment selected lines"), QStringLiteral("Comment"), 16, K::Text);

@@ -1,6 +1,7 @@
-// Two-halves Huffman arrays decode the same through the wide bulk loop and the
-// plain one, also where the longest codes end a stream and the bulk stops a
-// symbol or a round short of the end.
+// Two-halves Huffman arrays decode the same through every build of the bulk
+// loop (the hand-written rounds, the compiled BMI2 loop and the plain one),
+// also where the longest codes end a stream and the bulk stops a symbol or a
+// round short of the end.
 #include <gtest/gtest.h>
 
 #include "codec/EntropyInternal.h"
@@ -31,6 +32,13 @@ Bytes DeepData(std::size_t n, std::size_t longTail) {
 // The payload of a two-halves array (Array() writes a 5-byte header).
 Bytes Payload(const Bytes& array) { return Bytes(array.begin() + 5, array.end()); }
 
+// Every loop; on a processor without BMI2 and LZCNT all three are the plain one.
+constexpr HuffmanLoop kLoops[] = {HuffmanLoop::Best, HuffmanLoop::Bmi2, HuffmanLoop::Plain};
+
+const char* Name(HuffmanLoop loop) {
+    return loop == HuffmanLoop::Best ? "best" : loop == HuffmanLoop::Bmi2 ? "bmi2" : "plain";
+}
+
 struct Decoded {
     bool ok;
     Bytes out;
@@ -42,7 +50,7 @@ Decoded Decode(const Bytes& payload, std::size_t n, HuffmanLoop loop) {
     return d;
 }
 
-TEST(HuffmanLoop, BothLoopsDecodeEveryLength) {
+TEST(HuffmanLoop, EveryLoopDecodesEveryLength) {
     struct Case {
         std::size_t size;
         std::size_t longTail;
@@ -56,9 +64,9 @@ TEST(HuffmanLoop, BothLoopsDecodeEveryLength) {
         SCOPED_TRACE(testing::Message() << c.size << " symbols, " << c.longTail << " of 11 bits at the end");
         const Bytes data = DeepData(c.size, c.longTail);
         const Bytes payload = Payload(Huffman(kDeep, data, true));
-        for (const HuffmanLoop loop : {HuffmanLoop::Best, HuffmanLoop::Plain}) {
+        for (const HuffmanLoop loop : kLoops) {
             const Decoded d = Decode(payload, c.size, loop);
-            ASSERT_TRUE(d.ok);
+            ASSERT_TRUE(d.ok) << Name(loop);
             EXPECT_EQ(d.out, data);
         }
     }
@@ -66,7 +74,7 @@ TEST(HuffmanLoop, BothLoopsDecodeEveryLength) {
 
 // The loop has builds for some table widths (the longest code's length) and
 // one for the rest: a complete code of every depth from 2 to 11 bits.
-TEST(HuffmanLoop, BothLoopsDecodeTablesOfEveryWidth) {
+TEST(HuffmanLoop, EveryLoopDecodesTablesOfEveryWidth) {
     for (int longest = 2; longest <= 11; ++longest) {
         std::vector<Code> codes;
         for (int len = 1; len < longest; ++len) codes.push_back({std::uint8_t('a' + len), len});
@@ -81,11 +89,42 @@ TEST(HuffmanLoop, BothLoopsDecodeTablesOfEveryWidth) {
                 if (size - i <= 40) data[i] = (i & 1) ? 'y' : 'z';
             }
             const Bytes payload = Payload(Huffman(codes, data, true));
-            for (const HuffmanLoop loop : {HuffmanLoop::Best, HuffmanLoop::Plain}) {
+            for (const HuffmanLoop loop : kLoops) {
                 const Decoded d = Decode(payload, size, loop);
-                ASSERT_TRUE(d.ok);
+                ASSERT_TRUE(d.ok) << Name(loop);
                 EXPECT_EQ(d.out, data);
             }
+        }
+    }
+}
+
+// One stream of each half far longer or shorter than the other two (its
+// symbols all 11 or all 1 bit long): the bulk stops where the shortest stream
+// ends, deep into the others, and the checked loop takes over from there.
+TEST(HuffmanLoop, EveryLoopHandsOverWhereOneStreamEndsFirst) {
+    struct Case {
+        int lane;  // 0 = A, 1 = C, 2 = B: symbol i of a half is in stream i % 3
+        bool longLane;
+        std::size_t size;
+    };
+    const Case cases[] = {{0, true, 3001},   {1, true, 3001},   {2, true, 3001},   {0, true, 20000},
+                          {1, true, 20000},  {2, true, 20000},  {0, false, 3001},  {1, false, 3001},
+                          {2, false, 20000}, {1, false, 20001}, {0, false, 40000}, {2, true, 40001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stream " << c.lane << (c.longLane ? " long" : " short") << ", "
+                                        << c.size << " symbols");
+        const std::size_t first = (c.size + 1) / 2;
+        Bytes data(c.size);
+        for (std::size_t i = 0; i < c.size; ++i) {
+            const std::size_t inHalf = i < first ? i : i - first;
+            const bool deep = (int(inHalf % 3) == c.lane) == c.longLane;
+            data[i] = deep ? ((i >> 2) & 1 ? 'k' : 'l') : 'a';
+        }
+        const Bytes payload = Payload(Huffman(kDeep, data, true));
+        for (const HuffmanLoop loop : kLoops) {
+            const Decoded d = Decode(payload, c.size, loop);
+            ASSERT_TRUE(d.ok) << Name(loop);
+            EXPECT_EQ(d.out, data) << Name(loop);
         }
     }
 }
@@ -94,7 +133,7 @@ TEST(HuffmanLoop, BothLoopsDecodeTablesOfEveryWidth) {
 // many symbols: every length from 1 to 11 (the counts per length are kept in
 // two registers, lengths 1-7 and 8-11), all 256 symbols at one length (a
 // count of 256), and runs of absent symbols between present ones.
-TEST(HuffmanLoop, BothLoopsReadRunFormHeaders) {
+TEST(HuffmanLoop, EveryLoopReadsRunFormHeaders) {
     struct Case {
         const char* name;
         std::size_t (*count)(int symbol);  // how often the symbol occurs
@@ -116,7 +155,7 @@ TEST(HuffmanLoop, BothLoopsReadRunFormHeaders) {
             ASSERT_FALSE(payload.bytes.empty());
             ASSERT_EQ(payload.bytes[0] >> 6, 1) << "not the run form";
             const bool halves = payload.type == codec::detail::kHuffmanTwoHalves;
-            for (const HuffmanLoop loop : {HuffmanLoop::Best, HuffmanLoop::Plain}) {
+            for (const HuffmanLoop loop : kLoops) {
                 Bytes out(part.size(), 0xEE);
                 ASSERT_TRUE(DecodeHuffman(payload.bytes, out, halves, loop));
                 EXPECT_EQ(out, part);
@@ -128,7 +167,7 @@ TEST(HuffmanLoop, BothLoopsReadRunFormHeaders) {
     }
 }
 
-TEST(HuffmanLoop, DamagedArraysGiveTheSameResultInBothLoops) {
+TEST(HuffmanLoop, DamagedArraysGiveTheSameResultInEveryLoop) {
     const Bytes data = DeepData(3001, 200);
     const Bytes payload = Payload(Huffman(kDeep, data, true));
     int refused = 0;
@@ -136,21 +175,22 @@ TEST(HuffmanLoop, DamagedArraysGiveTheSameResultInBothLoops) {
         for (const std::uint8_t flip : {std::uint8_t(0x01), std::uint8_t(0x5A), std::uint8_t(0xFF)}) {
             Bytes damaged = payload;
             damaged[pos] ^= flip;
-            const Decoded best = Decode(damaged, data.size(), HuffmanLoop::Best);
             const Decoded plain = Decode(damaged, data.size(), HuffmanLoop::Plain);
-            ASSERT_EQ(best.ok, plain.ok) << "byte " << pos;
-            if (best.ok) {
-                ASSERT_EQ(best.out, plain.out) << "byte " << pos;
+            for (const HuffmanLoop loop : {HuffmanLoop::Best, HuffmanLoop::Bmi2}) {
+                const Decoded d = Decode(damaged, data.size(), loop);
+                ASSERT_EQ(d.ok, plain.ok) << Name(loop) << ", byte " << pos;
+                if (d.ok) {
+                    ASSERT_EQ(d.out, plain.out) << Name(loop) << ", byte " << pos;
+                }
             }
-            refused += best.ok ? 0 : 1;
+            refused += plain.ok ? 0 : 1;
         }
     }
     EXPECT_GT(refused, 0);
     // Cut short by up to 16 bytes: the streams no longer meet.
     for (std::size_t cut = 1; cut <= 16; ++cut) {
         const Bytes shorter(payload.begin(), payload.end() - long(cut));
-        EXPECT_FALSE(Decode(shorter, data.size(), HuffmanLoop::Best).ok) << cut;
-        EXPECT_FALSE(Decode(shorter, data.size(), HuffmanLoop::Plain).ok) << cut;
+        for (const HuffmanLoop loop : kLoops) EXPECT_FALSE(Decode(shorter, data.size(), loop).ok) << Name(loop) << ", " << cut;
     }
 }
 

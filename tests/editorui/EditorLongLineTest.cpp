@@ -15,11 +15,12 @@
 
 namespace {
 
-// The foreground a block's formats give the character at `at`; the last
-// range wins, as it does when Qt draws them. Invalid when none covers it.
-QColor ColourAt(const QTextBlock& block, int at) {
+// The foreground the colouriser gave the character at `at`; the last range
+// wins, as it does when Qt draws them. Invalid when none covers it or the
+// block is not coloured.
+QColor ColourAt(const tw::TwCoreSyntaxColorizer& colorizer, const QTextBlock& block, int at) {
     QColor colour;
-    for (const auto& range : block.layout()->formats()) {
+    for (const auto& range : colorizer.ColouredRanges(block).value_or(QList<QTextLayout::FormatRange>())) {
         if (range.start <= at && at < range.start + range.length && range.format.hasProperty(QTextFormat::ForegroundBrush))
             colour = range.format.foreground().color();
     }
@@ -29,14 +30,16 @@ QColor ColourAt(const QTextBlock& block, int at) {
 struct ColouredView {
     ColouredView() {
         view.resize(500, 300);
-        new tw::TwCoreSyntaxColorizer(&view);
+        colorizer = new tw::TwCoreSyntaxColorizer(&view);
         view.show();
     }
     void Paint() { (void)view.viewport()->grab(); }
     QTextBlock Block(int number) const { return view.document()->findBlockByNumber(number); }
+    QColor ColourAt(const QTextBlock& block, int at) const { return ::ColourAt(*colorizer, block, at); }
 
     const bool app = (tw::test::TestApp(), true);  // before the view
     tw::EditorTextView view;
+    tw::TwCoreSyntaxColorizer* colorizer = nullptr;
 };
 
 // A line of 40,000 characters takes the path Qt's layout makes slow: typed
@@ -52,8 +55,8 @@ TEST(EditorText, ALongLineKeepsItsTextColoursAndUndoAfterTyping) {
     const tw::TwSyntaxPalette palette = tw::TwThemeManager::CurrentSyntax();
     const QColor keyword = tw::ToQColor(palette.Keyword);
     const QColor string = tw::ToQColor(palette.String);
-    EXPECT_EQ(ColourAt(coloured.Block(0), 0), keyword);
-    EXPECT_EQ(ColourAt(coloured.Block(0), 17), string);
+    EXPECT_EQ(coloured.ColourAt(coloured.Block(0), 0), keyword);
+    EXPECT_EQ(coloured.ColourAt(coloured.Block(0), 17), string);
 
     QTextCursor end(coloured.Block(0));
     end.movePosition(QTextCursor::EndOfBlock);
@@ -62,15 +65,15 @@ TEST(EditorText, ALongLineKeepsItsTextColoursAndUndoAfterTyping) {
     coloured.Paint();
     const QTextBlock edited = coloured.Block(0);
     ASSERT_EQ(edited.text(), line + QStringLiteral("int"));
-    EXPECT_EQ(ColourAt(edited, int(line.size())), keyword);      // the typed keyword
-    EXPECT_EQ(ColourAt(edited, int(line.size()) - 8), string);   // the last string before it
-    EXPECT_EQ(ColourAt(edited, 0), keyword);
+    EXPECT_EQ(coloured.ColourAt(edited, int(line.size())), keyword);      // the typed keyword
+    EXPECT_EQ(coloured.ColourAt(edited, int(line.size()) - 8), string);   // the last string before it
+    EXPECT_EQ(coloured.ColourAt(edited, 0), keyword);
 
     coloured.view.document()->undo();
     coloured.Paint();
     EXPECT_EQ(tw::DocumentTextWithBreaks(*coloured.view.document()), original);
-    EXPECT_FALSE(ColourAt(coloured.Block(0), int(line.size()) - 1).isValid());
-    EXPECT_EQ(ColourAt(coloured.Block(0), int(line.size()) - 8), string);
+    EXPECT_FALSE(coloured.ColourAt(coloured.Block(0), int(line.size()) - 1).isValid());
+    EXPECT_EQ(coloured.ColourAt(coloured.Block(0), int(line.size()) - 8), string);
 }
 
 // One edit that changes many coloured lines at once (the comment toggle, in
@@ -81,22 +84,22 @@ TEST(EditorText, ACommentToggleColoursEveryLineItChanges) {
     coloured.Paint();
     const QColor keyword = tw::ToQColor(tw::TwThemeManager::CurrentSyntax().Keyword);
     const QColor comment = tw::ToQColor(tw::TwThemeManager::CurrentSyntax().Comment);
-    ASSERT_EQ(ColourAt(coloured.Block(1), 0), keyword);
+    ASSERT_EQ(coloured.ColourAt(coloured.Block(1), 0), keyword);
     tw::ToggleLinesComment(*coloured.view.document(), {1, 4}, true);
     coloured.Paint();
     for (int line = 0; line < 4; ++line) {
         EXPECT_EQ(coloured.Block(line).text(), QStringLiteral("//while")) << line;
-        EXPECT_EQ(ColourAt(coloured.Block(line), 6), comment) << line;
+        EXPECT_EQ(coloured.ColourAt(coloured.Block(line), 6), comment) << line;
     }
     coloured.view.document()->undo();
     coloured.Paint();
-    for (int line = 0; line < 4; ++line) EXPECT_EQ(ColourAt(coloured.Block(line), 4), keyword) << line;
+    for (int line = 0; line < 4; ++line) EXPECT_EQ(coloured.ColourAt(coloured.Block(line), 4), keyword) << line;
 }
 
 // The blocks in view are found from the scroll position, wrapped or not:
 // the first and the last one in view are coloured, one far below is not.
 TEST(EditorText, TheBlocksInViewAreColouredWrappedOrNot) {
-    for (const auto mode : {QPlainTextEdit::NoWrap, QPlainTextEdit::WidgetWidth}) {
+    for (const auto mode : {tw::EditorTextView::NoWrap, tw::EditorTextView::WidgetWidth}) {
         ColouredView coloured;
         coloured.view.setLineWrapMode(mode);
         QString text;
@@ -109,9 +112,9 @@ TEST(EditorText, TheBlocksInViewAreColouredWrappedOrNot) {
         const QTextBlock top = coloured.view.cursorForPosition(QPoint(0, 0)).block();
         const QTextBlock bottom = coloured.view.cursorForPosition(QPoint(0, coloured.view.viewport()->height() - 1)).block();
         ASSERT_GT(bottom.blockNumber(), top.blockNumber() + 3) << mode;
-        EXPECT_EQ(ColourAt(top, 0), keyword) << mode;
-        EXPECT_EQ(ColourAt(bottom, 0), keyword) << mode;
-        EXPECT_FALSE(ColourAt(coloured.Block(399), 0).isValid()) << mode;
+        EXPECT_EQ(coloured.ColourAt(top, 0), keyword) << mode;
+        EXPECT_EQ(coloured.ColourAt(bottom, 0), keyword) << mode;
+        EXPECT_FALSE(coloured.ColourAt(coloured.Block(399), 0).isValid()) << mode;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "editor/ui/ArchiveTreeModel.h"
 #include "editor/ui/EditorTextView.h"
 #include "editor/ui/EditorWindow.h"
+#include "editor/ui/TwCoreSyntaxColorizer.h"
 #include "tests/support/app/ShellTestApp.h"
 #include "tests/support/colors/FakeTreeNodes.h"
 #include "tests/support/editor/FakeEditorHost.h"
@@ -86,6 +87,14 @@ TEST(EditorSearch, ANewerSearchWinsOverAnOlderOneStillRunning) {
     EXPECT_EQ(TopNames(*window), (std::vector<std::string>{"zeta"}));
 }
 
+// The colours the window's colouriser gave a block; none when not coloured
+// since its last change.
+QList<QTextLayout::FormatRange> ColouredRanges(const EditorWindow& window, const QTextBlock& block) {
+    const auto* colorizer = window.TextEditor->findChild<tw::TwCoreSyntaxColorizer*>();
+    return colorizer ? colorizer->ColouredRanges(block).value_or(QList<QTextLayout::FormatRange>())
+                     : QList<QTextLayout::FormatRange>();
+}
+
 TEST(EditorText, KeywordIsDrawnInTheKeywordColourOfEachTheme) {
     tw::test::TestApp();
     tw::TwThemeManager::ApplySyntaxTheme("Theme syntax");
@@ -95,7 +104,7 @@ TEST(EditorText, KeywordIsDrawnInTheKeywordColourOfEachTheme) {
     for (tw::TwThemeKind kind : {tw::TwThemeKind::TarnwickDark, tw::TwThemeKind::AtomOneLight}) {
         tw::TwThemeManager::ApplyTheme(tw::test::Shell(), kind, false);
         const QColor keyword = tw::ToQColor(tw::TwThemeManager::GetPalette(kind).Syntax.Keyword);
-        const auto formats = window.TextEditor->document()->firstBlock().layout()->formats();
+        const auto formats = ColouredRanges(window, window.TextEditor->document()->firstBlock());
         ASSERT_EQ(formats.size(), 1);
         EXPECT_EQ(formats.front().format.foreground().color(), keyword);
         const QImage image = window.TextEditor->viewport()->grab().toImage();
@@ -125,7 +134,7 @@ TEST(EditorText, EditedAndNewLinesAreColouredWhenPainted) {
     const auto keywordRuns = [&](int blockNumber) {
         const auto block = window.TextEditor->document()->findBlockByNumber(blockNumber);
         int runs = 0;
-        for (const auto& range : block.layout()->formats()) runs += range.length == 5 || range.length == 3;
+        for (const auto& range : ColouredRanges(window, block)) runs += range.length == 5 || range.length == 3;
         return runs;
     };
     paint();

@@ -140,7 +140,7 @@ TEST(EditorWindow, LayoutNamesSizesAndSplitter) {
     EXPECT_FALSE(window.ExtractionProgressOverlay->isVisible());
     EXPECT_FALSE(window.WordWrapToggle->isChecked());
     window.WordWrapToggle->click();
-    EXPECT_EQ(window.TextEditor->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(window.TextEditor->lineWrapMode(), tw::EditorTextView::WidgetWidth);
 }
 
 TEST(EditorWindow, TitleBarPressTable) {

@@ -1,7 +1,8 @@
 // "editor": the archive editor over a fake tree of 200 nodes, a folder
 // expanded and a text file open. "editor-loading": the same window while
 // its tree is still loading. "editor-text": a sample holding every token
-// kind of the colouriser. "editor-menu": a file node's menu.
+// kind of the colouriser ("editor-text-selected" with a selection).
+// "editor-menu": a file node's menu.
 // "editor-extracting": the extraction overlay.
 #include <QApplication>
 #include <QLabel>
@@ -49,7 +50,11 @@ const char* kSample =
     "\t1 base_attack_speed_+%\n"
     "\t2\n"
     "\t\t1|# \"{0}% increased Attack Speed\"\n"
-    "\t\t#|-1 \"{0}% reduced Attack Speed\" negate 1\n";
+    "\t\t#|-1 \"{0}% reduced Attack Speed\" negate 1\n"
+    "\tlang \"Simplified Chinese\"\n"
+    "\t\t1|# \"攻击速度提高 {0}%\" // 中文\n"
+    "\tlang \"Russian\"\n"
+    "\t\t1|# \"{0}% повышение скорости атаки\"\n";
 
 twtest::FakeEditorHost& LoadedHost() {
     static twtest::FakeEditorHost host(GalleryTree());
@@ -78,6 +83,16 @@ TW_GALLERY_ENTRY("editor", [](int) -> std::unique_ptr<QWidget> {
 });
 
 TW_GALLERY_ENTRY("editor-text", [](int) -> std::unique_ptr<QWidget> { return LoadedWindow(kSample); });
+
+// The same with lines 5 to 7 partly selected.
+TW_GALLERY_ENTRY("editor-text-selected", [](int) -> std::unique_ptr<QWidget> {
+    auto window = LoadedWindow(kSample);
+    QTextCursor cursor(window->TextEditor->document()->findBlockByNumber(4));
+    cursor.movePosition(QTextCursor::NextWord);
+    cursor.setPosition(window->TextEditor->document()->findBlockByNumber(6).position() + 10, QTextCursor::KeepAnchor);
+    window->TextEditor->setTextCursor(cursor);
+    return window;
+});
 
 // The progress overlay of a folder extraction, part way.
 TW_GALLERY_ENTRY("editor-extracting", [](int) -> std::unique_ptr<QWidget> {
