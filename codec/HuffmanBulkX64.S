@@ -156,6 +156,16 @@
     mov     %rax, 8*\i(%rcx)
 .endm
 
+// The six streams in the lanes' order: index, frame slot, direction.
+.macro EACH_LANE op
+    \op    WA0, 0, P_A0, 0
+    \op    WC0, 1, P_C0, 1
+    \op    WB0, 2, P_B0, 0
+    \op    WA1, 3, P_A1, 0
+    \op    WC1, 4, P_C1, 1
+    \op    WB1, 5, P_B1, 0
+.endm
+
     .globl  TW_HUFFMAN_ROUNDS
     .hidden TW_HUFFMAN_ROUNDS
     .type   TW_HUFFMAN_ROUNDS, @function
@@ -194,12 +204,7 @@ TW_HUFFMAN_ROUNDS:
     mov     $1, MARK
     shl     $63, MARK
 
-    ENTER   WA0, 0, P_A0, 0
-    ENTER   WC0, 1, P_C0, 1
-    ENTER   WB0, 2, P_B0, 0
-    ENTER   WA1, 3, P_A1, 0
-    ENTER   WC1, 4, P_C1, 1
-    ENTER   WB1, 5, P_B1, 0
+    EACH_LANE ENTER
     mov     48(%rdi), OUT0
     mov     56(%rdi), OUT1
 
@@ -221,12 +226,7 @@ TW_HUFFMAN_ROUNDS:
 
 2:
     mov     LANES(%rsp), %rcx
-    LEAVE   WA0, 0, P_A0, 0
-    LEAVE   WC0, 1, P_C0, 1
-    LEAVE   WB0, 2, P_B0, 0
-    LEAVE   WA1, 3, P_A1, 0
-    LEAVE   WC1, 4, P_C1, 1
-    LEAVE   WB1, 5, P_B1, 0
+    EACH_LANE LEAVE
 
     add     $FRAME, %rsp
     .cfi_adjust_cfa_offset -FRAME
