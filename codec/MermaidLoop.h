@@ -152,6 +152,9 @@ struct WindowMasks {
     // place[k] from the new bytes (0x80 gives a zero).
     alignas(16) std::uint8_t keep[16][16];
     alignas(16) std::uint8_t place[16][16];
+    // after[d - 8][k]: the window after k bytes repeating from d back, taken
+    // from the old window in one shuffle (the new bytes through pattern).
+    alignas(16) std::uint8_t after[9][16][16];
 };
 
 constexpr WindowMasks MakeWindowMasks() {
@@ -163,6 +166,9 @@ constexpr WindowMasks MakeWindowMasks() {
         for (int j = 0; j < 16; ++j) {
             m.keep[k][j] = j + k < 16 ? std::uint8_t(j + k) : 0x80;
             m.place[k][j] = j + k < 16 ? 0x80 : std::uint8_t(j + k - 16);
+            for (int d = 8; d <= 16; ++d) {
+                m.after[d - 8][k][j] = j + k < 16 ? std::uint8_t(j + k) : m.pattern[d - 8][j + k - 16];
+            }
         }
     }
     return m;
@@ -179,6 +185,22 @@ inline __m128i LoadMask(const std::uint8_t* row) {
 [[gnu::target("ssse3")]] [[gnu::always_inline]] inline __m128i WindowFrom(__m128i window,
                                                                          std::size_t d) {
     return _mm_shuffle_epi8(window, LoadMask(kWindowMasks.pattern[d - 8]));
+}
+
+// The window after k more bytes (k < 16) that repeat the window from d back
+// (8 <= d <= 16): one shuffle of the old window, where shuffling the new
+// bytes out of it and merging them in would put three more vector steps on
+// the window's chain (two cycles each on some processors). Literals add their
+// own bytes onto it, placed by PlacedAfter.
+[[gnu::target("ssse3")]] [[gnu::always_inline]] inline __m128i WindowAfterRepeat(__m128i window,
+                                                                                std::size_t d,
+                                                                                std::size_t k) {
+    return _mm_shuffle_epi8(window, LoadMask(kWindowMasks.after[d - 8][k]));
+}
+// `bytes`' first k lanes in the window's last k lanes, the rest zero.
+[[gnu::target("ssse3")]] [[gnu::always_inline]] inline __m128i PlacedAfter(__m128i bytes,
+                                                                          std::size_t k) {
+    return _mm_shuffle_epi8(bytes, LoadMask(kWindowMasks.place[k]));
 }
 
 // The window after the first k bytes of `bytes` (k < 16) were written at dst.
@@ -301,6 +323,24 @@ template <bool kDeltaLiterals, bool kWindow>
                     window = WindowAfter(window, match, matchLen);
                     dst += matchLen;
                 };
+                // At 8 <= recent <= 16 the window's chain runs through one
+                // shuffle a copy (and an add for literals); the stored bytes
+                // branch off it.
+                auto addLiteralsFromWindow = [&] {
+                    const std::size_t litLen = c & 7;
+                    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lit));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                                     _mm_add_epi8(bytes, WindowFrom(window, recent)));
+                    window = _mm_add_epi8(WindowAfterRepeat(window, recent, litLen), PlacedAfter(bytes, litLen));
+                    dst += litLen;
+                    lit += litLen;
+                };
+                auto putMatchFromWindow = [&] {
+                    const std::size_t matchLen = (c >> 3) & 15;
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), WindowFrom(window, recent));
+                    window = WindowAfterRepeat(window, recent, matchLen);
+                    dst += matchLen;
+                };
                 auto nextToken = [&] {
                     if (cmd == stretchEnd) return false;
                     c = *cmd;
@@ -314,10 +354,10 @@ template <bool kDeltaLiterals, bool kWindow>
                     // token: the literals take the distance the loop is on.
                     if (recent <= 16) {
                         for (;;) {
-                            addLiterals(WindowFrom(window, recent));
+                            addLiteralsFromWindow();
                             if (!takeOffset(c)) [[unlikely]] return false;
                             if (recent - 8 > 8) break;
-                            putMatch(WindowFrom(window, recent));
+                            putMatchFromWindow();
                             if (!nextToken()) return true;
                         }
                     } else {
@@ -333,7 +373,7 @@ template <bool kDeltaLiterals, bool kWindow>
                     if (recent > 16) {
                         putMatch(loadBack());
                     } else if (recent >= 8) {
-                        putMatch(WindowFrom(window, recent));
+                        putMatchFromWindow();
                     } else {
                         // Below 8 the literals would add bytes they write: the window ends.
                         const std::size_t matchLen = (c >> 3) & 15;
