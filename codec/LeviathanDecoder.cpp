@@ -28,12 +28,22 @@ struct Stream {
     std::size_t Left() const { return std::size_t(end - pos); }
 };
 
+// An order-1 literal stream's read position and end, 16 bytes, so the pair
+// for a byte's high nibble sits at that nibble times 16: the byte masked,
+// no shift, on the chain from one literal to the next stream's load.
+struct NibbleStream {
+    const std::uint8_t* pos;
+    const std::uint8_t* end;
+};
+static_assert(sizeof(NibbleStream) == 16);
+
 struct LzTable {
     const std::uint32_t* distances = nullptr;  // explicit offsets, as distances
     std::size_t distanceCount = 0;
     const std::uint32_t* lengths = nullptr;    // length values (front: literals, back: matches)
     std::size_t lengthCount = 0;
     Stream literals[16];
+    NibbleStream nibble[16];  // order-1 mode: literals[] as read positions
     int literalStreams = 1;
     Stream commands[8];
     bool multiCommand = false;
@@ -234,12 +244,16 @@ bool CopyLiterals(LzTable& t, std::uint8_t* stream, std::size_t pos, std::size_t
         dst[0] = std::uint8_t(*first.pos++ + dst[-std::ptrdiff_t(lastDist)]);
         AddDelta(dst + 1, room - 1, rest, len - 1, lastDist);
     } else if constexpr (Mode == kOrder1) {
-        std::uint8_t prev = dst[-1];
+        char* const nibbles = reinterpret_cast<char*>(t.nibble);
+        std::uint32_t prev = dst[-1];
         for (std::size_t i = 0; i < len; ++i) {
-            Stream& s = t.literals[prev >> 4];
-            if (s.pos == s.end) return false;
-            prev = *s.pos++;
-            dst[i] = prev;
+            // t.nibble[prev >> 4], addressed by the byte's high nibble in place.
+            NibbleStream& s = *reinterpret_cast<NibbleStream*>(nibbles + (prev & 0xF0));
+            const std::uint8_t* p = s.pos;
+            if (p == s.end) return false;
+            prev = *p;
+            s.pos = p + 1;
+            dst[i] = std::uint8_t(prev);
         }
     } else {
         constexpr std::size_t kMask = Mode == kSubAnd3 ? 3 : 15;
@@ -342,6 +356,9 @@ bool DecodeLeviathanSubChunk(std::span<const std::uint8_t> src, int mode,
     LzTable t;
     if (!ReadLzTable(src, mode, stream.data() + offset, offset, length, scratch, t)) return false;
     std::uint8_t* base = stream.data();
+    if (mode == kOrder1) {
+        for (int i = 0; i < 16; ++i) t.nibble[i] = {t.literals[i].pos, t.literals[i].end};
+    }
     switch (mode) {
     case kSub: return RunCommands<kSub>(t, base, offset, length);
     case kRaw: return RunCommands<kRaw>(t, base, offset, length);

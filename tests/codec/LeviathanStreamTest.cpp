@@ -204,3 +204,119 @@ TEST(LeviathanStream, EightCommandStreams) {
 }
 
 }  // namespace
+
+namespace {
+
+// One command of a hand-made sub-chunk: literals, then a match at an explicit
+// distance (8 to 263).
+struct LevStep {
+    Bytes literals;
+    std::size_t distance;
+    std::size_t length;  // 2 to 263
+};
+
+struct LevSubChunk {
+    Bytes table;
+    Bytes expected;
+};
+
+// "ABCDEFGH", the steps, then `tail` as final literals; every match takes an
+// explicit offset. Mode 1 keeps the literals in one stream; mode 4 spreads
+// them over 16 streams by the high nibble of the byte before each.
+LevSubChunk EncodeLeviathan(int mode, const std::vector<LevStep>& steps, const Bytes& tail) {
+    Bytes out = Text("ABCDEFGH");
+    std::vector<Bytes> streams(mode == 4 ? 16 : 1);
+    auto putLiterals = [&](const Bytes& lits) {
+        for (std::uint8_t b : lits) {
+            streams[mode == 4 ? out.back() >> 4 : 0].push_back(b);
+            out.push_back(b);
+        }
+    };
+    Bytes codes, commands, front, back;
+    BitWriter a(true), b(true);
+    b.PutBit(1);  // no escaped lengths
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const LevStep& s = steps[i];
+        putLiterals(s.literals);
+        int litField = int(s.literals.size());
+        if (litField >= 3) {
+            front.push_back(std::uint8_t(s.literals.size() - 3));
+            litField = 3;
+        }
+        int matchField = int(s.length) - 2;
+        if (s.length >= 9) {
+            back.insert(back.begin(), std::uint8_t(s.length - 9));
+            matchField = 7;
+        }
+        commands.push_back(Command(7, litField, matchField));
+        codes.push_back(std::uint8_t((s.distance - 8) & 15));
+        (i % 2 ? b : a).Put(std::uint32_t((s.distance - 8) >> 4), 4);
+        for (std::size_t k = 0; k < s.length; ++k) out.push_back(out[out.size() - s.distance]);
+    }
+    putLiterals(tail);
+    Bytes literalArrays;
+    if (mode == 4) {
+        std::vector<Bytes> stored;
+        for (const auto& s : streams) stored.push_back(Stored(s));
+        literalArrays = Multi(stored);
+    } else {
+        literalArrays = Stored(streams[0], true);
+    }
+    Bytes backBits = b.bytes();
+    std::reverse(backBits.begin(), backBits.end());
+    return {Cat({Text("ABCDEFGH"), Stored(codes, true), Stored(Cat({front, back})), literalArrays,
+                 Stored(commands, true), a.bytes(), backBits}),
+            out};
+}
+
+// Matches of every short length at distances around 8, 16 and 32, and long
+// ones around the 64 bytes copied without a length test, some ending just
+// before the sub-chunk's end; through one literal stream and through the
+// order-1 streams. An order-1 stream one byte short is refused.
+TEST(LeviathanStream, CopiesShortAndLongMatchesInBothLiteralModes) {
+    const std::size_t distances[] = {8, 9, 15, 16, 17, 31, 32, 33, 100, 263};
+    const std::size_t longLengths[] = {9, 15, 16, 17, 40, 63, 64, 65, 100, 200, 263};
+    // Two long matches first, so every distance lies inside the output.
+    std::vector<LevStep> steps = {{Text("history"), 8, 263}, {Text("more"), 9, 263}};
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < 7 * std::size(distances); ++i) {
+            Bytes lits;
+            for (std::size_t k = 0; k < (i * 5 + round) % 12; ++k) lits.push_back(std::uint8_t(i * 37 + k * 101));
+            const std::size_t length = i % 3 == 2 ? longLengths[(i / 3) % std::size(longLengths)] : 2 + i % 7;
+            steps.push_back({lits, distances[i % std::size(distances)], length});
+        }
+    }
+    struct Ending {
+        const char* name;
+        std::vector<LevStep> steps;
+        Bytes tail;
+    };
+    const std::vector<Ending> endings = {
+        {"final literals after the matches", {}, Text("final literals")},
+        {"a long match ending 1 byte before the end", {{Text("xy"), 40, 200}}, Text("z")},
+        {"a long match ending at the end", {{Text("xy"), 16, 100}}, {}},
+        {"short matches ending at the end", {{{}, 9, 5}, {{}, 8, 3}}, {}},
+    };
+    for (const int mode : {1, 4}) {
+        for (const auto& e : endings) {
+            SCOPED_TRACE(std::string(e.name) + ", mode " + std::to_string(mode));
+            std::vector<LevStep> all = steps;
+            all.insert(all.end(), e.steps.begin(), e.steps.end());
+            const LevSubChunk c = EncodeLeviathan(mode, all, e.tail);
+            Bytes out;
+            ASSERT_EQ(Decode(OneBlock(kLeviathan, LzSubChunk(mode, c.table)), c.expected.size(), &out),
+                      c.expected.size());
+            EXPECT_EQ(out, c.expected);
+        }
+    }
+
+    // The order-1 stream chosen last runs out one byte early.
+    const LevSubChunk whole = EncodeLeviathan(4, steps, Text("end"));
+    const LevSubChunk cut = EncodeLeviathan(4, steps, Text("en"));
+    Bytes out;
+    ASSERT_EQ(Decode(OneBlock(kLeviathan, LzSubChunk(4, whole.table)), whole.expected.size(), &out),
+              whole.expected.size());
+    EXPECT_EQ(Decode(OneBlock(kLeviathan, LzSubChunk(4, cut.table)), whole.expected.size()), 0u);
+}
+
+}  // namespace
