@@ -17,7 +17,7 @@ constexpr std::size_t kMaxEscapedLengths = 512;
 constexpr int kRecentSlots = 7;
 constexpr std::uint32_t kInitialRecent = 8;
 constexpr int kMaxScaledBits = 26;
-constexpr std::size_t kLongMatchHead = 64;
+constexpr std::size_t kLongMatchHead = 64;  // most long matches end within it
 
 enum LiteralMode { kSub = 0, kRaw = 1, kLamSub = 2, kSubAnd3 = 3, kOrder1 = 4, kSubAndF = 5 };
 
@@ -326,16 +326,7 @@ bool RunCommands(LzTable& t, std::uint8_t* stream, std::size_t offset, std::size
             if (lenFront == lenBack) return false;
             len = std::size_t(t.lengths[--lenBack]) + 6;
             if (len > end - pos) return false;
-            // The first 64 bytes in unconditional steps of 16: most long
-            // matches end there, and take no branch on their length.
-            if (dist >= 16 && end - pos >= std::max(len, kLongMatchHead) + 32) {
-                const std::uint8_t* src = dst - dist;
-#pragma GCC unroll 4
-                for (std::size_t i = 0; i < kLongMatchHead; i += 16) std::memcpy(dst + i, src + i, 16);
-                if (len > kLongMatchHead) CopyPairsOf16(dst + kLongMatchHead, src + kLongMatchHead, dst + len);
-            } else {
-                CopyMatch(dst, stream + end, dist, len);
-            }
+            CopyLongMatch<kLongMatchHead>(dst, stream + end, dist, len);
         } else {
             if (len > end - pos) return false;
             CopyMatch(dst, stream + end, dist, len);

@@ -2,6 +2,7 @@
 // cursor over a sub-chunk, per-thread scratch arrays, and the copy loops.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -123,6 +124,26 @@ inline void CopyMatch(std::uint8_t* dst, const std::uint8_t* end, std::size_t di
         return;
     }
     for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
+}
+
+// A long match whose first kHead bytes (a multiple of 16, at most 128) go in
+// unconditional 16-byte steps, so the common lengths take no branch on their
+// length, whose mispredicted loop exit cost more than the few extra stores.
+// Matches too near `end` or their source go through CopyMatch.
+template <std::size_t kHead>
+[[gnu::always_inline]] inline void CopyLongMatch(std::uint8_t* dst, const std::uint8_t* end,
+                                                 std::size_t d, std::size_t len) {
+    static_assert(kHead % 16 == 0 && kHead <= 128);
+    if (d >= 16 && std::size_t(end - dst) >= std::max(len, kHead) + 32) [[likely]] {
+        // From 16 back, each step reads bytes that earlier steps or commands
+        // stored; the steps write at most max(len, head) + 31 bytes.
+        const std::uint8_t* src = dst - d;
+#pragma GCC unroll 8
+        for (std::size_t i = 0; i < kHead; i += 16) std::memcpy(dst + i, src + i, 16);
+        if (len > kHead) [[unlikely]] CopyPairsOf16(dst + kHead, src + kHead, dst + len);
+        return;
+    }
+    CopyMatch(dst, end, d, len);
 }
 
 // Copies `len` literal bytes; `lit` has kLzSlack readable bytes past len.

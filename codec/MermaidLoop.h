@@ -118,28 +118,8 @@ inline void CopyShortDistance(std::uint8_t* dst, std::size_t d, std::size_t len)
     for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
 }
 
-// A long match of the fast loop. Its first kLongMatchHead bytes go in
-// unconditional 16-byte steps, so the common long matches (xml's are mostly
-// 29 to 127 bytes) take no branch on their length, whose mispredicted loop
-// exit cost more than the few extra stores. Matches too near the half's end
-// or their source go through CopyMatch.
+// The fast loop's long matches: xml's are mostly 29 to 127 bytes.
 constexpr std::size_t kLongMatchHead = 128;
-
-[[gnu::always_inline]] inline void CopyLongMatch(std::uint8_t* dst, const std::uint8_t* end,
-                                                 std::size_t d, std::size_t len) {
-    if (d >= 16 && std::size_t(end - dst) >= std::max(len, kLongMatchHead) + 32) [[likely]] {
-        // From 16 back, each step reads bytes that earlier steps or tokens
-        // stored; the steps write at most max(len, head) + 31 bytes.
-        const std::uint8_t* src = dst - d;
-#pragma GCC unroll 8
-        for (std::size_t i = 0; i < kLongMatchHead; i += 16) std::memcpy(dst + i, src + i, 16);
-        if (len > kLongMatchHead) [[unlikely]] {
-            CopyPairsOf16(dst + kLongMatchHead, src + kLongMatchHead, dst + len);
-        }
-        return;
-    }
-    CopyMatch(dst, end, d, len);
-}
 
 #ifdef TW_MERMAID_WINDOW
 // The delta-literal window: the 16 output bytes before dst in one register, so
@@ -510,7 +490,7 @@ template <bool kDeltaLiterals, bool kWindow>
                     if constexpr (kDeltaLiterals) {
                         CopyMatch(dst, dstHalfEnd, d, matchLen);
                     } else {
-                        CopyLongMatch(dst, dstHalfEnd, d, matchLen);
+                        CopyLongMatch<kLongMatchHead>(dst, dstHalfEnd, d, matchLen);
                     }
                     dst += matchLen;
                     recent = d;
